@@ -1,0 +1,101 @@
+#include "platform/MessageBoxes.h"
+
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+IMessageBoxes* g_override = nullptr;
+int g_beeps = 0;
+
+QString AppTitle() {
+    if (auto* app = Application())
+        return app->Title();
+    return QCoreApplication::applicationName();
+}
+
+void CentreOnScreen(QMessageBox& box) {
+    box.adjustSize();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+}
+
+// Wrap the text at half the screen's width, as the system boxes do.
+void LimitWidth(QMessageBox& box) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setWordWrap(true);
+        if (screen)
+            label->setMaximumWidth(screen->availableGeometry().width() / 2);
+    }
+}
+
+int Run(QMessageBox& box) {
+    box.setWindowModality(Qt::ApplicationModal);
+    LimitWidth(box);
+    CentreOnScreen(box);
+    return box.exec();
+}
+
+class QtBoxes final : public IMessageBoxes {
+public:
+    void ShowMessage(const QString& text) override {
+        QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        Run(box);
+    }
+    bool Confirm(const QString& text) override {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(cancel);
+        Run(box);
+        return box.clickedButton() == ok;
+    }
+    void LaunchError(const QString& text) override { ErrorBox(QStringLiteral("Error"), text); }
+    void ShowException(const QString& text) override { ErrorBox(AppTitle(), text); }
+
+private:
+    static void ErrorBox(const QString& caption, const QString& text) {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        Run(box);
+    }
+};
+
+} // namespace
+
+IMessageBoxes& QtMessageBoxes() {
+    static QtBoxes boxes;
+    return boxes;
+}
+
+IMessageBoxes& MessageBoxes() { return g_override ? *g_override : QtMessageBoxes(); }
+
+void SetMessageBoxes(IMessageBoxes* boxes) { g_override = boxes; }
+
+void MessageBeep(unsigned) {
+    ++g_beeps;
+    QApplication::beep();
+}
+
+int BeepCount() { return g_beeps; }

@@ -1,0 +1,31 @@
+#pragma once
+// The program's four kinds of message box, behind an interface so that tests can answer them.
+#include <QString>
+
+class IMessageBoxes {
+public:
+    virtual ~IMessageBoxes() = default;
+    // Plain box: caption the application title, no icon, one "OK" (Enter and Esc press it).
+    virtual void ShowMessage(const QString& text) = 0;
+    // "Confirm", question icon, "OK" (default) and "Cancel" (Esc, close box). True for OK.
+    virtual bool Confirm(const QString& text) = 0;
+    // "Error", error icon, one "OK".
+    virtual void LaunchError(const QString& text) = 0;
+    // Unhandled error: caption the application title, error icon, "OK". Text is final.
+    virtual void ShowException(const QString& text) = 0;
+};
+
+// The boxes in use: the real Qt ones unless a test has put its own in place.
+IMessageBoxes& MessageBoxes();
+// Put a replacement in place (nullptr restores the real boxes). Not owned.
+void SetMessageBoxes(IMessageBoxes* boxes);
+
+// The real boxes.
+IMessageBoxes& QtMessageBoxes();
+
+inline void ShowMessage(const QString& text) { MessageBoxes().ShowMessage(text); }
+
+// System sounds. MB_ICONERROR is 16; 0 is the plain beep.
+void MessageBeep(unsigned type);
+// How many beeps were sounded so far (the offscreen platform makes no sound; tests count instead).
+int BeepCount();

@@ -1,0 +1,24 @@
+#pragma once
+// The multi-line editor: no wrapping, line breaks held as CR LF, a fixed capacity.
+#include <QPlainTextEdit>
+#include <QString>
+
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    // The most characters the editor takes from the program; beyond it "Text exceeds memo capacity".
+    static constexpr qsizetype Capacity = qsizetype(64) * 1024 * 1024;
+    // An entry is read with at most this many characters.
+    static constexpr qsizetype MaxLineLength = 4096;
+
+    explicit TMemo(QWidget* parent = nullptr);
+
+    // The whole text, lines separated by CR LF, characters exactly as held.
+    QString Text() const;
+    // Replaces the whole text; CR LF, lone CR and lone LF all break lines.
+    void SetText(const QString& text);
+
+    // Lines as the list counts them: an empty last line after a final break is not counted.
+    int LinesCount() const;
+    QString Line(int index) const;
+};
