@@ -1,1 +1,1 @@
-// Shared test helpers live beside this file.
+// Shared test helpers are header-only; this keeps the support library non-empty.

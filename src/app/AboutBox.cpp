@@ -1,0 +1,161 @@
+#include "app/AboutBox.h"
+
+#include "platform/images/Pictures.h"
+#include "platform/widgets/Panel.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+QStringList TAboutBox::InstructionLines() {
+    return {
+        QStringLiteral("Перед началом работы необходимо создать "),
+        QStringLiteral("шаблон(ы) - поздравление(я) "),
+        QStringLiteral("с помощью  редактора MS WORD и сохранить "),
+        QStringLiteral("его(их) на диске."),
+        QStringLiteral("Для этого нужно :"),
+        QStringLiteral("1. Создать какой-либо каталог для шаблонов (но "),
+        QStringLiteral("не обязательно)."),
+        QStringLiteral("2. Создать документ в редакторе MS WORD в "),
+        QStringLiteral("желаемом стиле"),
+        QStringLiteral("3. В том месте, где должны быть указаны Ф.И.О. "),
+        QStringLiteral("поздравляемого, "),
+        QStringLiteral("напечатайте комбинацию из 2-х символов:"),
+        QStringLiteral("@1    (программа, при печати, вставит вместо "),
+        QStringLiteral("этих символов "),
+        QStringLiteral("реальные Ф.И.О. из списка)"),
+        QStringLiteral("4. Сохранить документ на диск в каталоге для "),
+        QStringLiteral("шаблонов."),
+        QString(),
+        QStringLiteral("В процессе работы, в дальнейшем, шаблон(ы) "),
+        QStringLiteral("можно редактировать прямо из программы."),
+        QString(),
+        QStringLiteral("**********"),
+        QString(),
+        QStringLiteral("После этого можно запустить программу, "),
+        QStringLiteral("создать (или загрузить с диска) список "),
+        QStringLiteral("поздравляемых, выбрать желаемый шаблон"),
+        QStringLiteral("и запустить печать."),
+        QString(),
+        QStringLiteral("ВНИМАНИЕ!"),
+        QStringLiteral("==========="),
+        QString(),
+        QStringLiteral("В данной версии программы есть, к сожалению, "),
+        QStringLiteral("следующее ограничение."),
+        QString(),
+        QStringLiteral("При печати, программа сканирует шаблон "),
+        QStringLiteral("и заменяет цепочку символов @1"),
+        QStringLiteral("на реальные Ф.И.О. только в самом документе "),
+        QStringLiteral("или в таблицах."),
+        QStringLiteral("В \"Надписях\" и \"прочих местах\"  замена не "),
+        QStringLiteral("производится."),
+        QString(),
+    };
+}
+
+QString TAboutBox::ContactLine() { return QStringLiteral("Автор: команда Velmora"); }
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("About"));
+    setFixedSize(298, 341);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    Panel1 = new TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(8, 8, 281, 305);
+    Panel1->SetBevelOuter(TBevel::bvLowered);
+    Panel1->SetBevelInner(TBevel::bvRaised);
+
+    ProgramIcon = new QLabel(Panel1);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setGeometry(8, 8, 65, 57);
+    ProgramIcon->setPixmap(QPixmap::fromImage(ProgramPicture()));
+    ProgramIcon->setScaledContents(true);
+
+    ProductName = new QLabel(QStringLiteral("Velmora"), Panel1);
+    ProductName->setObjectName(QStringLiteral("ProductName"));
+    ProductName->setGeometry(88, 16, 164, 13);
+
+    Version = new QLabel(QStringLiteral("Версия 1.00  от  05.12.2000"), Panel1);
+    Version->setObjectName(QStringLiteral("Version"));
+    Version->setGeometry(88, 40, 138, 13);
+
+    Copyright = new QLabel(QStringLiteral("© 2000–2026 Velmora"), Panel1);
+    Copyright->setObjectName(QStringLiteral("Copyright"));
+    Copyright->setGeometry(8, 72, 194, 13);
+
+    Comments = new QLabel(QStringLiteral("В процессе работы программа использует редактор MS WORD-97. Поэтому, "
+                                         "необходимо, чтобы на компьютере был установлен MS Office-97."),
+                          Panel1);
+    Comments->setObjectName(QStringLiteral("Comments"));
+    Comments->setGeometry(8, 104, 265, 49);
+    Comments->setWordWrap(true);
+    Comments->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    // Grey text one pixel right of black text: the contact line looks embossed.
+    Label1 = new QLabel(ContactLine(), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 88, 124, 13);
+    QPalette black = Label1->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    Label1->setPalette(black);
+
+    Label2 = new QLabel(ContactLine(), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(9, 88, 124, 13);
+    QPalette grey = Label2->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    Label2->setPalette(grey);
+    Label2->setAttribute(Qt::WA_TranslucentBackground);
+    Label2->setAutoFillBackground(false);
+
+    Memo1 = new QPlainTextEdit(Panel1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(2, 152, 277, 151);
+    Memo1->setReadOnly(true);
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WordWrap);
+    Memo1->setFocusPolicy(Qt::ClickFocus);
+    QPalette silver = Memo1->palette();
+    silver.setColor(QPalette::Base, QColor(192, 192, 192));
+    Memo1->setPalette(silver);
+    Memo1->setPlainText(InstructionLines().join(u'\n'));
+    // Every line centred.
+    QTextCursor cursor(Memo1->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(centred);
+    Memo1->moveCursor(QTextCursor::Start);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(111, 316, 75, 25);
+    OKButton->setDefault(true);
+    OKButton->setAutoDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    OKButton->setFocus();
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+    // No cancel button: Esc does not close the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    // Enter in the instruction text does not press OK.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Memo1->hasFocus()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

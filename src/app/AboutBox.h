@@ -1,0 +1,34 @@
+#pragma once
+// The About window: program name and version, the maker's line, and the user's instructions
+// for preparing a greeting template.
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TPanel;
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* parent = nullptr);
+
+    TPanel* Panel1 = nullptr;
+    QLabel* ProgramIcon = nullptr;
+    QLabel* ProductName = nullptr;
+    QLabel* Version = nullptr;
+    QLabel* Copyright = nullptr;
+    QLabel* Comments = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* OKButton = nullptr;
+
+    // The instruction text, one entry per line.
+    static QStringList InstructionLines();
+    static QString ContactLine();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,370 @@
+#include "app/Form1.h"
+
+#include "app/AboutBox.h"
+#include "inputs/IniFile.h"
+#include "inputs/ListCommands.h"
+#include "inputs/ListFile.h"
+#include "inputs/TemplateCommands.h"
+#include "platform/Application.h"
+#include "platform/ExePath.h"
+#include "platform/images/Pictures.h"
+#include "platform/widgets/BitBtn.h"
+#include "platform/widgets/Gauge.h"
+#include "platform/widgets/ListBox.h"
+#include "platform/widgets/Memo.h"
+#include "platform/widgets/Panel.h"
+#include "platform/widgets/RadioGroup.h"
+#include "platform/widgets/SpeedButton.h"
+#include "platform/widgets/SpinEdit.h"
+#include "platform/widgets/TabbedNotebook.h"
+#include "platform/widgets/Timer.h"
+#include "printing/Merge.h"
+#include "printing/Pacing.h"
+#include "util/Text.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const QString IniName = QStringLiteral("Velmora.ini");
+const QString DefaultTemplateName = QStringLiteral("Velmora.doc");
+const QString ListFilter = QStringLiteral("Список поздравляемых|*.dat|Все файлы|*.*");
+
+void Grey(QLineEdit* edit) {
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, QColor(192, 192, 192)); // clSilver
+    edit->setPalette(pal);
+}
+
+} // namespace
+
+TForm1::TForm1(std::unique_ptr<IOfficeServer> office)
+    : WordApplication1(office ? std::move(office) : CreateLibreOfficeServer()) {
+    CreateControls();
+    BindEvents();
+    // An error in start-up ends it where it arose; the window still opens.
+    try {
+        FormCreate();
+    } catch (...) {
+        if (auto* app = Application())
+            app->HandleException();
+    }
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+    setWindowTitle(QStringLiteral("Velmora"));
+    SetFixedClientSize(324, 383);
+    move(264, 134);
+
+    Panel1 = new TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 355, 324, 28);
+    Panel1->SetBevelOuter(TBevel::bvRaised);
+    Panel1->SetBevelInner(TBevel::bvLowered);
+
+    SpeedButton1 = new TSpeedButton(Panel1);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(291, 3, 23, 22);
+    SpeedButton1->SetGlyph(HelpBallGlyph());
+
+    SpeedButton6 = new TSpeedButton(Panel1);
+    SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
+    SpeedButton6->setGeometry(8, 3, 153, 22);
+    SpeedButton6->setText(QStringLiteral("Закрыть программу"));
+    SpeedButton6->SetGlyph(DoorGlyph());
+
+    Panel2 = new TPanel(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(0, 0, 324, 355);
+    Panel2->SetBevelOuter(TBevel::bvLowered);
+    Panel2->SetBevelInner(TBevel::bvLowered);
+
+    TN1 = new TTabbedNotebook(Panel2);
+    TN1->setObjectName(QStringLiteral("TN1"));
+    TN1->setGeometry(2, 2, 320, 351);
+
+    // Page "Работа".
+    Page0 = TN1->AddPage(QStringLiteral("Работа"));
+    Page0->setObjectName(QStringLiteral("Page0"));
+
+    Label1 = new QLabel(QStringLiteral("Имя файл-шаблона с поздравлением :"), Page0);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(0, 257, 312, 13);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+
+    SpeedButton5 = new TSpeedButton(Page0);
+    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
+    SpeedButton5->setGeometry(290, 271, 23, 22);
+    SpeedButton5->setText(QStringLiteral("..."));
+    SpeedButton5->setToolTip(QStringLiteral("Выбрать документ WORD в качестве Шаблона"));
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Список поздравляемых : "), Page0);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(0, 0, 312, 257);
+
+    Memo1 = new TMemo(GroupBox1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(2, 15, 308, 209);
+
+    Panel3 = new TPanel(GroupBox1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setGeometry(2, 224, 308, 31);
+    Panel3->SetBevelOuter(TBevel::bvLowered);
+    Panel3->SetBevelInner(TBevel::bvLowered);
+
+    SpeedButton2 = new TSpeedButton(Panel3);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setGeometry(8, 4, 23, 22);
+    SpeedButton2->setToolTip(QStringLiteral("Открыть список поздравляемых"));
+    SpeedButton2->SetGlyph(OpenSheetGlyph());
+
+    SpeedButton3 = new TSpeedButton(Panel3);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton3->setGeometry(40, 4, 23, 22);
+    SpeedButton3->setToolTip(QStringLiteral("Сохранить список поздравляемых"));
+    SpeedButton3->SetGlyph(SaveToDiskGlyph());
+
+    SpeedButton4 = new TSpeedButton(Panel3);
+    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+    SpeedButton4->setGeometry(72, 4, 23, 22);
+    SpeedButton4->setToolTip(QStringLiteral("Напечать Velmora"));
+    SpeedButton4->SetGlyph(PrinterGlyph());
+
+    Gauge1 = new TGauge(Panel3);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setGeometry(104, 8, 193, 16);
+    Gauge1->SetProgress(0);
+    Gauge1->hide();
+
+    ListBox1 = new TListBox(GroupBox1);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setGeometry(2, 15, 308, 209);
+    ListBox1->hide();
+
+    Edit1 = new QLineEdit(Page0);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(4, 272, 285, 21);
+    Edit1->setReadOnly(true);
+    Grey(Edit1);
+
+    BitBtn1 = new TBitBtn(Page0);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(128, 298, 185, 25);
+    BitBtn1->setText(QStringLiteral("Редактировать Шаблон ..."));
+    BitBtn1->SetGlyph(EditSheetGlyph());
+
+    // Page "Настройка".
+    Page1 = TN1->AddPage(QStringLiteral("Настройка"));
+    Page1->setObjectName(QStringLiteral("Page1"));
+
+    RadioGroup1 = new TRadioGroup(Page1);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setTitle(QStringLiteral("Задержка перед печатью нового документа : "));
+    RadioGroup1->setGeometry(0, 0, 312, 73);
+    RadioGroup1->SetItems({QStringLiteral("По указанию Пользователя"), QStringLiteral("По таймеру")});
+    RadioGroup1->SetItemIndex(0);
+
+    SpinEdit1 = new TSpinEdit(Page1);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setGeometry(152, 40, 73, 28);
+    SpinEdit1->SetMinValue(1);
+    SpinEdit1->SetMaxValue(60);
+    SpinEdit1->SetMaxLength(2);
+    SpinEdit1->SetValue(3);
+
+    Edit2 = new QLineEdit(QStringLiteral("секунд"), Page1);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setGeometry(96, 44, 49, 21);
+    Edit2->setReadOnly(true);
+    Edit2->setFocusPolicy(Qt::ClickFocus);
+    Grey(Edit2);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Держать WORD открытым  во время печати"), Page1);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(0, 80, 273, 17);
+
+    CheckBox2 = new QCheckBox(QStringLiteral("Вместо печати предв.просмотр"), Page1);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox2->setGeometry(0, 104, 273, 17);
+
+    // A later sibling lies above an earlier one.
+    SpinEdit1->raise();
+    Edit2->raise();
+
+    // Tab order: the notebook, then its pages' controls.
+    setTabOrder(TN1, Memo1);
+    setTabOrder(Memo1, ListBox1);
+    setTabOrder(ListBox1, Edit1);
+    setTabOrder(Edit1, BitBtn1);
+    setTabOrder(BitBtn1, RadioGroup1);
+    setTabOrder(RadioGroup1, SpinEdit1->Editor());
+    setTabOrder(SpinEdit1->Editor(), CheckBox1);
+    setTabOrder(CheckBox1, CheckBox2);
+
+    OD1.Title = QStringLiteral("Открыть шаблон поздравления");
+    OD1.Filter = QStringLiteral("Документы MS WORD|*.DOC|Все файлы|*.*");
+    OD1.DefaultExt = QStringLiteral("DOC");
+    OD1.Options = TOpenOption::ofOverwritePrompt | TOpenOption::ofHideReadOnly | TOpenOption::ofPathMustExist |
+                  TOpenOption::ofFileMustExist | TOpenOption::ofCreatePrompt | TOpenOption::ofEnableSizing;
+
+    SD1.Title = QStringLiteral("Список поздравляемых");
+    SD1.Filter = ListFilter;
+    SD1.DefaultExt = QStringLiteral("dat");
+    SD1.Options = TOpenOption::ofOverwritePrompt | TOpenOption::ofHideReadOnly | TOpenOption::ofPathMustExist |
+                  TOpenOption::ofCreatePrompt | TOpenOption::ofEnableSizing;
+
+    OD2.Title = QStringLiteral("Список поздравляемых");
+    OD2.Filter = ListFilter;
+    OD2.DefaultExt = QStringLiteral("dat");
+    OD2.Options = OD1.Options;
+
+    WordApplication1.AutoConnect = false;
+    WordApplication1.ConnectKind = TConnectKind::ckRunningOrNew;
+    WordApplication1.AutoQuit = false;
+    WordDocument1.AutoConnect = false;
+    WordDocument1.ConnectKind = TConnectKind::ckRunningOrNew;
+
+    Timer1 = new TTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(1000);
+
+    printRun_ = std::make_unique<TPrintRun>(PrintRunControls{
+        *Memo1, *ListBox1, *Gauge1, *Edit1, *RadioGroup1, *Timer1, WordApplication1, TimerDone, TemplateFileName,
+        [this] { ApplyDelaySettings(); },
+        [this](const QString& m, const QString& n) { return PrintGreeting(m, n); }});
+}
+
+void TForm1::BindEvents() {
+    OnCloseQuery = [this](bool& CanClose) { FormCloseQuery(CanClose); };
+    connect(SpeedButton1, &QAbstractButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QAbstractButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton3, &QAbstractButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton4, &QAbstractButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton5, &QAbstractButton::clicked, this, [this] { SpeedButton5Click(); });
+    connect(SpeedButton6, &QAbstractButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(BitBtn1, &QAbstractButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(CheckBox2, &QAbstractButton::clicked, this, [this] { CheckBox2Click(); });
+    RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
+    TN1->OnChange = [this](int NewTab, bool& AllowChange) { TN1Change(NewTab, AllowChange); };
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+}
+
+void TForm1::FormCreate() {
+    const QString exe = ExecutablePath();
+    ExeDir = ExtractFilePath(exe);
+    OD1.InitialDir = ExeDir;
+    OD2.InitialDir = ExeDir;
+    SD1.InitialDir = ExeDir;
+    TN1->SetPageIndex(0);
+    TimerDone = true;
+
+    const QString ini = ExeDir + IniName;
+    DelayMode = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"));
+    DelaySeconds = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"));
+    if (DelayMode < 0)
+        DelayMode = 0;
+    if (DelayMode > 1)
+        DelayMode = 1;
+    if (DelaySeconds < 1)
+        DelaySeconds = 1;
+    if (DelaySeconds > 60)
+        DelaySeconds = 60;
+    SpinEdit1->SetValue(DelaySeconds);
+    Timer1->SetInterval(DelaySeconds * 1000);
+    RadioGroup1->SetItemIndex(DelayMode);
+    if (DelayMode == 0)
+        SpinEdit1->hide();
+    else
+        SpinEdit1->show();
+
+    Edit1->setText(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon")));
+    ListFileName = TrimSpaces(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName")));
+    if (!ListFileName.isEmpty() && QFileInfo(ListFileName).isFile()) {
+        LoadListFile(*Memo1, ListFileName);
+        OD2.FileName = ListFileName;
+        OD2.InitialDir = DialogFolder(ListFileName);
+    }
+    SD1.InitialDir = OD2.InitialDir;
+    SD1.FileName = OD2.FileName;
+    if (Edit1->text().isEmpty())
+        Edit1->setText(ExeDir + DefaultTemplateName);
+    OD1.FileName = Edit1->text();
+    OD1.InitialDir = DialogFolder(Edit1->text());
+}
+
+void TForm1::FormCloseQuery(bool& CanClose) {
+    CanClose = true;
+    // Closing during a print run stops it now, while the word processor is still connected.
+    // Every step below runs even when one fails; the first error is shown once and the window
+    // closes all the same.
+    std::exception_ptr firstError;
+    auto step = [&firstError](auto&& action) {
+        try {
+            action();
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    };
+    step([this] { printRun_->StopForClose(); });
+    const QString ini = ExeDir + IniName;
+    step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text()); });
+    step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName"), ListFileName); });
+    step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"), DelayMode); });
+    step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
+    WordApplication1.Disconnect();
+    QFile::remove(ExeDir + QString::fromLatin1(TempDocumentName));
+    if (firstError) {
+        if (auto* app = Application())
+            app->ShowException(ExceptionMessage(firstError));
+    }
+}
+
+void TForm1::SpeedButton1Click() {
+    if (aboutBox_)
+        aboutBox_->exec();
+}
+
+void TForm1::SpeedButton2Click() { SpeedButton2Command(OD2, SD1, *Memo1, ListFileName); }
+
+void TForm1::SpeedButton3Click() { SpeedButton3Command(SD1, OD2, *Memo1, ListFileName); }
+
+void TForm1::SpeedButton4Click() { printRun_->Execute(); }
+
+void TForm1::SpeedButton5Click() { SpeedButton5Command(OD1, *Edit1); }
+
+void TForm1::SpeedButton6Click() { Close(); }
+
+void TForm1::BitBtn1Click() { BitBtn1Command(*Edit1, TemplateFileName); }
+
+void TForm1::RadioGroup1Click() { ApplyDelaySettings(); }
+
+void TForm1::TN1Change(int, bool& AllowChange) {
+    Timer1->SetEnabled(false);
+    ApplyDelaySettings();
+    AllowChange = true;
+}
+
+void TForm1::Timer1Timer() { ::Timer1Timer(*Timer1, TimerDone); }
+
+void TForm1::CheckBox2Click() { ::CheckBox2Click(*CheckBox1, *CheckBox2); }
+
+void TForm1::ApplyDelaySettings() {
+    PacingControls c{*RadioGroup1, *SpinEdit1, *Timer1, DelayMode, DelaySeconds};
+    ::ApplyDelaySettings(c);
+}
+
+bool TForm1::PrintGreeting(const QString& Marker, const QString& FullName) {
+    MergeControls c{WordApplication1, WordDocument1, *Edit1, *CheckBox1, *CheckBox2, ExeDir};
+    return ::PrintGreeting(c, Marker, FullName);
+}

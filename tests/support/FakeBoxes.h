@@ -1,0 +1,42 @@
+#pragma once
+// Message boxes that answer themselves and remember what they showed.
+#include "platform/MessageBoxes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class FakeBoxes final : public IMessageBoxes {
+public:
+    FakeBoxes() { SetMessageBoxes(this); }
+    ~FakeBoxes() override { SetMessageBoxes(nullptr); }
+
+    QStringList shown;           // "kind: text" in order
+    QList<bool> confirmAnswers;  // answers to Confirm in turn; OK when none are left
+    std::function<void(const QString& kind, const QString& text)> onShow;
+
+    void ShowMessage(const QString& text) override { Record(QStringLiteral("message"), text); }
+    bool Confirm(const QString& text) override {
+        Record(QStringLiteral("confirm"), text);
+        return confirmAnswers.isEmpty() ? true : confirmAnswers.takeFirst();
+    }
+    void LaunchError(const QString& text) override { Record(QStringLiteral("launch"), text); }
+    void ShowException(const QString& text) override { Record(QStringLiteral("error"), text); }
+
+    QStringList Texts(const QString& kind) const {
+        QStringList out;
+        const QString prefix = kind + QStringLiteral(": ");
+        for (const QString& s : shown)
+            if (s.startsWith(prefix))
+                out << s.mid(prefix.size());
+        return out;
+    }
+
+private:
+    void Record(const QString& kind, const QString& text) {
+        shown << kind + QStringLiteral(": ") + text;
+        if (onShow)
+            onShow(kind, text);
+    }
+};

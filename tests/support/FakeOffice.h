@@ -1,0 +1,93 @@
+#pragma once
+// A recording stand-in for the word processor: every call lands in a log, and any step can be
+// told to fail or to report the marker missing.
+#include "platform/Exceptions.h"
+#include "platform/Office.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+struct FakeOfficeLog {
+    QStringList calls;
+    bool connected = false;
+    bool visible = false;
+    QString failAt;              // a call name ("Open", "Replace", "SaveAs", "PrintOut", ...) that raises
+    int failAfter = 0;           // how many such calls succeed before it raises
+    QSet<QString> missingFor;    // names whose merge finds no marker
+    std::function<void(const QString& call)> onCall; // runs at each call, after logging
+    int openDocuments = 0;
+
+    void Hit(const QString& call, const QString& logged) {
+        calls << logged;
+        if (onCall)
+            onCall(call);
+        if (!failAt.isEmpty() && call == failAt) {
+            if (failAfter == 0)
+                throw EOleException(QStringLiteral("Fake failure in ") + call);
+            --failAfter;
+        }
+    }
+};
+
+class FakeDocument final : public IOfficeDocument {
+public:
+    explicit FakeDocument(FakeOfficeLog& log) : log_(log) {}
+    bool ReplaceFirst(const QString& findText, const QString& replaceWith) override {
+        log_.Hit(QStringLiteral("Replace"), QStringLiteral("Replace:%1->%2").arg(findText, replaceWith));
+        return !log_.missingFor.contains(replaceWith);
+    }
+    void SaveAs(const QString& path) override { log_.Hit(QStringLiteral("SaveAs"), QStringLiteral("SaveAs:") + path); }
+    void PrintOut() override { log_.Hit(QStringLiteral("PrintOut"), QStringLiteral("PrintOut")); }
+    void PrintPreview() override { log_.Hit(QStringLiteral("PrintPreview"), QStringLiteral("PrintPreview")); }
+    void Close() override {
+        log_.Hit(QStringLiteral("Close"), QStringLiteral("Close"));
+        if (open_) {
+            open_ = false;
+            --log_.openDocuments;
+        }
+    }
+    bool open_ = true;
+
+private:
+    FakeOfficeLog& log_;
+};
+
+class FakeOffice final : public IOfficeServer {
+public:
+    explicit FakeOffice(FakeOfficeLog& log) : log_(log) {}
+    void Connect() override {
+        log_.Hit(QStringLiteral("Connect"), QStringLiteral("Connect"));
+        log_.connected = true;
+    }
+    bool Connected() const override { return log_.connected; }
+    void Disconnect() noexcept override {
+        if (log_.connected)
+            log_.calls << QStringLiteral("Disconnect");
+        log_.connected = false;
+    }
+    std::shared_ptr<IOfficeDocument> Open(const QString& path) override {
+        log_.Hit(QStringLiteral("Open"), QStringLiteral("Open:") + path);
+        active_ = std::make_shared<FakeDocument>(log_);
+        ++log_.openDocuments;
+        return active_;
+    }
+    std::shared_ptr<IOfficeDocument> ActiveDocument() override {
+        log_.Hit(QStringLiteral("ActiveDocument"), QStringLiteral("ActiveDocument"));
+        return active_;
+    }
+    bool Visible() override {
+        log_.Hit(QStringLiteral("Visible?"), QStringLiteral("Visible?"));
+        return log_.visible;
+    }
+    void SetVisible(bool visible) override {
+        log_.Hit(QStringLiteral("SetVisible"), QStringLiteral("Visible=%1").arg(visible ? 1 : 0));
+        log_.visible = visible;
+    }
+
+private:
+    FakeOfficeLog& log_;
+    std::shared_ptr<FakeDocument> active_;
+};

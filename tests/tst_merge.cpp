@@ -1,0 +1,144 @@
+// Merging one recipient, against the recording office.
+#include "support/FakeBoxes.h"
+#include "support/FormFixture.h"
+#include "support/VelmoraTest.h"
+
+#include "printing/Merge.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+
+struct MergeFixture : FormFixture {
+    FakeBoxes boxes;
+    TForm1* f = nullptr;
+    MergeFixture() {
+        f = &Create();
+        f->Edit1->setText(QStringLiteral("/tpl/Шаблон.doc"));
+        office.calls.clear();
+    }
+    bool Merge(const QString& name) {
+        MergeControls c{f->WordApplication1, f->WordDocument1, *f->Edit1, *f->CheckBox1, *f->CheckBox2, f->ExeDir};
+        return PrintGreeting(c, QStringLiteral("@1"), name);
+    }
+};
+
+} // namespace
+
+class TstMerge : public QObject {
+    Q_OBJECT
+private slots:
+    void callOrder_data();
+    void callOrder();
+    void failureAtEachStep_data();
+    void failureAtEachStep();
+    void previewOptionChecksShowOption();
+};
+
+void TstMerge::callOrder_data() {
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<bool>("alreadyVisible");
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QString>("boxes");
+    const QString head = "Connect|Open:/tpl/Шаблон.doc|ActiveDocument|";
+    const QString save = "SaveAs:%1~~Tmp.doc|";
+    QTest::newRow("found, print") << true << false << false << false
+                                  << head + "Replace:@1->Иван Петров|" + save + "PrintOut|Close" << "";
+    QTest::newRow("not found") << false << false << false << false
+                               << head + "Replace:@1->Иван Петров|" + save + "Close"
+                               << "message: Для : Иван Петров  Вхождение : @1 не найдено в шаблоне";
+    QTest::newRow("found, preview, not shown")
+        << true << false << true << false << head + "Replace:@1->Иван Петров|" + save + "PrintPreview|Close"
+        << "message: Для прдолжения - нажмите кнопку Ok";
+    QTest::newRow("not found, preview") << false << true << true << false
+                                        << head + "Visible?|Visible=1|Replace:@1->Иван Петров|" + save + "Close"
+                                        << "message: Для : Иван Петров  Вхождение : @1 не найдено в шаблоне";
+    QTest::newRow("shown") << true << true << false << false
+                           << head + "Visible?|Visible=1|Replace:@1->Иван Петров|" + save + "PrintOut|Close" << "";
+    QTest::newRow("shown, already visible")
+        << true << true << false << true << head + "Visible?|Replace:@1->Иван Петров|" + save + "PrintOut|Close"
+        << "";
+}
+
+void TstMerge::callOrder() {
+    QFETCH(bool, found);
+    QFETCH(bool, show);
+    QFETCH(bool, preview);
+    QFETCH(bool, alreadyVisible);
+    QFETCH(QString, calls);
+    QFETCH(QString, boxes);
+    MergeFixture fx;
+    fx.f->CheckBox1->setChecked(show);
+    fx.f->CheckBox2->setChecked(preview);
+    fx.office.visible = alreadyVisible;
+    if (!found)
+        fx.office.missingFor = {QStringLiteral("Иван Петров")};
+    QCOMPARE(fx.Merge(QStringLiteral("Иван Петров")), found);
+    QCOMPARE(fx.office.calls.join(u'|'), calls.arg(fx.ExeDir()));
+    QCOMPARE(fx.boxes.shown.join(u'|'), boxes);
+    QCOMPARE(fx.office.openDocuments, 0);
+}
+
+void TstMerge::failureAtEachStep_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<QString>("lastBeforeClose");
+    QTest::newRow("Open") << "Open" << false << "";
+    QTest::newRow("ActiveDocument") << "ActiveDocument" << false << "ActiveDocument";
+    QTest::newRow("Visible?") << "Visible?" << false << "Visible?";
+    QTest::newRow("SetVisible") << "SetVisible" << false << "Visible=1";
+    QTest::newRow("Replace") << "Replace" << false << "Replace:@1->Анна";
+    QTest::newRow("SaveAs") << "SaveAs" << false << "SaveAs";
+    QTest::newRow("PrintOut") << "PrintOut" << false << "PrintOut";
+    QTest::newRow("PrintPreview") << "PrintPreview" << true << "PrintPreview";
+}
+
+void TstMerge::failureAtEachStep() {
+    QFETCH(QString, step);
+    QFETCH(bool, preview);
+    QFETCH(QString, lastBeforeClose);
+    MergeFixture fx;
+    fx.f->CheckBox1->setChecked(true);
+    fx.f->CheckBox2->setChecked(preview);
+    fx.office.failAt = step;
+    QString message;
+    try {
+        fx.Merge(QStringLiteral("Анна"));
+    } catch (const EOleException& e) {
+        message = e.Message();
+    }
+    QCOMPARE(message, QStringLiteral("Fake failure in ") + step);
+    // The later steps are not carried out; a document that was opened is closed again.
+    QVERIFY(fx.boxes.shown.isEmpty());
+    QCOMPARE(fx.office.openDocuments, 0);
+    if (lastBeforeClose.isEmpty()) {
+        QVERIFY(!fx.office.calls.contains(QStringLiteral("Close")));
+    } else {
+        QCOMPARE(fx.office.calls.last(), QStringLiteral("Close"));
+        QVERIFY(fx.office.calls.at(fx.office.calls.size() - 2).startsWith(lastBeforeClose));
+    }
+    QVERIFY(!fx.office.calls.contains(QStringLiteral("PrintOut")) || step == QStringLiteral("PrintOut"));
+}
+
+void TstMerge::previewOptionChecksShowOption() {
+    MergeFixture fx;
+    TForm1& f = *fx.f;
+    f.CheckBox2->click();
+    QVERIFY(f.CheckBox1->isChecked());
+    f.CheckBox2->click(); // unchecking changes nothing else
+    QVERIFY(f.CheckBox1->isChecked());
+    f.CheckBox2->click();
+    f.CheckBox1->click(); // still free to uncheck by hand
+    QVERIFY(!f.CheckBox1->isChecked());
+    QVERIFY(f.CheckBox2->isChecked());
+    // Preview without showing the window still waits for OK.
+    QVERIFY(fx.Merge(QStringLiteral("Анна")));
+    QVERIFY(!fx.office.calls.contains(QStringLiteral("Visible=1")));
+    QCOMPARE(fx.boxes.Texts("message"), QStringList{"Для прдолжения - нажмите кнопку Ok"});
+}
+
+VELMORA_TEST_MAIN(TstMerge)
+#include "tst_merge.moc"

@@ -1,0 +1,390 @@
+// The print command over the whole list, against the recording office and answering boxes.
+#include "support/FakeBoxes.h"
+#include "support/FormFixture.h"
+#include "support/VelmoraTest.h"
+
+#include "platform/widgets/Gauge.h"
+#include "platform/widgets/ListBox.h"
+#include "platform/widgets/Memo.h"
+#include "platform/widgets/RadioGroup.h"
+#include "platform/widgets/SpinEdit.h"
+#include "platform/widgets/Timer.h"
+#include "printing/PrintRun.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+QStringList Opens(const FakeOfficeLog& log) {
+    QStringList out;
+    for (const QString& c : log.calls)
+        if (c.startsWith(QStringLiteral("Replace:")))
+            out << c.mid(QStringLiteral("Replace:@1->").size());
+    return out;
+}
+
+// Ends each timed wait at once: the tick is posted when the greeting is printed.
+void TickAfterEachPrint(FakeOfficeLog& log, TForm1& form) {
+    log.onCall = [&form](const QString& call) {
+        if (call == QStringLiteral("PrintOut"))
+            QTimer::singleShot(0, form.Timer1, [&form] { form.Timer1->Fire(); });
+    };
+}
+
+struct RunFixture : FormFixture {
+    FakeBoxes boxes;
+    TForm1& Prepare(const QString& list, int mode) {
+        TForm1& f = Create();
+        f.Edit1->setText(MakeTemplate());
+        f.Memo1->SetText(list);
+        f.RadioGroup1->SetItemIndex(mode);
+        boxes.shown.clear();
+        office.calls.clear();
+        return f;
+    }
+};
+
+} // namespace
+
+class TstPrintRun : public QObject {
+    Q_OBJECT
+private slots:
+    void percentRoundsHalfToEven_data();
+    void percentRoundsHalfToEven();
+    void eightNamesWithTimer();
+    void blankAndTabLines();
+    void secondNameWithoutMarker();
+    void userPacingBoxes();
+    void emptyEditorDoesNothing();
+    void oneBlankLine();
+    void declinedConfirmation();
+    void templatePathChecks_data();
+    void templatePathChecks();
+    void errorInTheMiddleRunsEndSteps();
+    void errorInEndStepIsTheOneShown();
+    void secondPressDuringWait();
+    void closingDuringWait();
+    void editorEmptiedDuringWait();
+    void pageChangeDuringWaitDoesNotStrand();
+    void twoRunsInARow();
+};
+
+void TstPrintRun::percentRoundsHalfToEven_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("1/8") << 1 << 8 << 12;
+    QTest::newRow("3/8") << 3 << 8 << 38;
+    QTest::newRow("5/8") << 5 << 8 << 62;
+    QTest::newRow("7/8") << 7 << 8 << 88;
+    QTest::newRow("1/3") << 1 << 3 << 33;
+    QTest::newRow("2/3") << 2 << 3 << 67;
+    QTest::newRow("1/200") << 1 << 200 << 0; // 0.5 -> 0
+    QTest::newRow("3/200") << 3 << 200 << 2; // 1.5 -> 2
+}
+
+void TstPrintRun::percentRoundsHalfToEven() {
+    QFETCH(int, index);
+    QFETCH(int, lines);
+    QFETCH(int, percent);
+    QCOMPARE(TPrintRun::Percent(index, lines), percent);
+}
+
+void TstPrintRun::eightNamesWithTimer() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG\r\nH"), 1);
+    QList<int> gauge;
+    fx.office.onCall = [&](const QString& call) {
+        if (call == QStringLiteral("Open"))
+            gauge << f.Gauge1->Progress();
+        if (call == QStringLiteral("PrintOut"))
+            QTimer::singleShot(0, f.Timer1, [&f] { f.Timer1->Fire(); });
+    };
+    int gaugeAtEnd = -1;
+    bool listShownAtEnd = false;
+    fx.boxes.onShow = [&](const QString&, const QString& text) {
+        if (text == QStringLiteral("Список исчерпан")) {
+            gaugeAtEnd = f.Gauge1->Progress();
+            listShownAtEnd = !f.ListBox1->isHidden();
+        }
+    };
+    f.SpeedButton4Click();
+    QCOMPARE(gauge, (QList<int>{0, 12, 25, 38, 50, 62, 75, 88}));
+    QCOMPARE(Opens(fx.office), (QStringList{"A", "B", "C", "D", "E", "F", "G", "H"}));
+    QCOMPARE(fx.boxes.shown, (QStringList{"confirm: Печатаем ?", "message: Список исчерпан"}));
+    QCOMPARE(gaugeAtEnd, 100);
+    QVERIFY(listShownAtEnd);
+    QVERIFY(f.Gauge1->isHidden());
+    QVERIFY(f.ListBox1->isHidden());
+    QCOMPARE(fx.office.calls.last(), QStringLiteral("Visible=0"));
+    QVERIFY(!f.Timer1->Enabled());
+}
+
+void TstPrintRun::blankAndTabLines() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("  A  \r\n\r\n   \r\n\t\r\nB"), 0);
+    QList<int> gauge, selected;
+    fx.office.onCall = [&](const QString& call) {
+        if (call == QStringLiteral("Open")) {
+            gauge << f.Gauge1->Progress();
+            selected << f.ListBox1->ItemIndex();
+        }
+    };
+    f.SpeedButton4Click();
+    // Blank lines count in the percentage but get neither a merge nor a wait; a tab is not blank.
+    QCOMPARE(Opens(fx.office), (QStringList{"A", "\t", "B"}));
+    QCOMPARE(gauge, (QList<int>{0, 60, 80}));
+    QCOMPARE(selected, (QList<int>{0, 3, 4}));
+    QCOMPARE(fx.boxes.Texts("message"),
+             (QStringList{"По окончанию печати для : \"A\" нажмите кнопку Ok",
+                          "По окончанию печати для : \"\t\" нажмите кнопку Ok",
+                          "По окончанию печати для : \"B\" нажмите кнопку Ok", "Список исчерпан"}));
+}
+
+void TstPrintRun::secondNameWithoutMarker() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("Иванов\r\nПетров\r\nСидоров"), 0);
+    fx.office.missingFor = {QStringLiteral("Петров")};
+    int gaugeAtAbort = -1;
+    fx.boxes.onShow = [&](const QString&, const QString& text) {
+        if (text == QStringLiteral("Печать прекращена ввиду ошибок"))
+            gaugeAtAbort = f.Gauge1->Progress();
+    };
+    f.SpeedButton4Click();
+    QCOMPARE(Opens(fx.office), (QStringList{"Иванов", "Петров"}));
+    QCOMPARE(fx.boxes.Texts("message"),
+             (QStringList{"По окончанию печати для : \"Иванов\" нажмите кнопку Ok",
+                          "Для : Петров  Вхождение : @1 не найдено в шаблоне", "Печать прекращена ввиду ошибок"}));
+    QCOMPARE(gaugeAtAbort, 50);
+    QCOMPARE(fx.office.calls.count(QStringLiteral("PrintOut")), 1);
+    QVERIFY(f.Gauge1->isHidden());
+    QVERIFY(f.ListBox1->isHidden());
+}
+
+void TstPrintRun::userPacingBoxes() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("Анна Петровна\r\nБорис"), 0);
+    QStringList order;
+    fx.office.onCall = [&](const QString& call) { order << call; };
+    fx.boxes.onShow = [&](const QString&, const QString& text) { order << text; };
+    f.SpeedButton4Click();
+    QCOMPARE(order.filter(QRegularExpression("^(PrintOut|По|Список)")),
+             (QStringList{"PrintOut", "По окончанию печати для : \"Анна Петровна\" нажмите кнопку Ok", "PrintOut",
+                          "По окончанию печати для : \"Борис\" нажмите кнопку Ok", "Список исчерпан"}));
+}
+
+void TstPrintRun::emptyEditorDoesNothing() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QString(), 1);
+    f.SpinEdit1->SetText(QStringLiteral("99"));
+    f.Timer1->SetEnabled(true);
+    f.SpeedButton4Click();
+    QVERIFY(fx.boxes.shown.isEmpty());
+    QVERIFY(fx.office.calls.isEmpty());
+    QCOMPARE(f.SpinEdit1->Text(), QStringLiteral("99")); // not normalised
+    QVERIFY(f.Timer1->Enabled());
+}
+
+void TstPrintRun::oneBlankLine() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("   "), 0);
+    f.SpeedButton4Click();
+    QCOMPARE(fx.boxes.shown, (QStringList{"confirm: Печатаем ?", "message: Список исчерпан"}));
+    // The end step still reaches the office (connecting first) to hide its window.
+    QCOMPARE(fx.office.calls, (QStringList{"Connect", "Visible=0"}));
+}
+
+void TstPrintRun::declinedConfirmation() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A"), 1);
+    f.SpinEdit1->SetText(QStringLiteral("99"));
+    fx.boxes.confirmAnswers = {false};
+    f.SpeedButton4Click();
+    QCOMPARE(fx.boxes.shown, (QStringList{"confirm: Печатаем ?"}));
+    QVERIFY(fx.office.calls.isEmpty());
+    QCOMPARE(f.SpinEdit1->Text(), QStringLiteral("60"));
+    QCOMPARE(f.DelaySeconds, 60);
+    QVERIFY(!f.SpinEdit1->isHidden());
+    QVERIFY(f.ListBox1->isHidden());
+    QVERIFY(f.Gauge1->isHidden());
+}
+
+void TstPrintRun::templatePathChecks_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QString() << "Файл документа-шаблона не задан !";
+    QTest::newRow("spaces") << "   " << "Файл документа-шаблона не задан !";
+    QTest::newRow("missing") << "/nonexistent/t.doc" << "Файл документа-шаблона не найден !";
+    QTest::newRow("folder") << "/tmp" << "Файл документа-шаблона не найден !";
+}
+
+void TstPrintRun::templatePathChecks() {
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A"), 0);
+    f.Edit1->setText(path);
+    f.SpeedButton4Click();
+    QCOMPARE(fx.boxes.shown, (QStringList{"message: " + message}));
+    QVERIFY(fx.office.calls.isEmpty());
+}
+
+void TstPrintRun::errorInTheMiddleRunsEndSteps() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB\r\nC"), 0);
+    fx.office.failAt = QStringLiteral("PrintOut");
+    fx.office.failAfter = 1;
+    bool raised = false;
+    try {
+        f.SpeedButton4Click();
+    } catch (const EOleException&) {
+        raised = true;
+    }
+    QVERIFY(raised);
+    QCOMPARE(Opens(fx.office), (QStringList{"A", "B"}));
+    QCOMPARE(fx.office.openDocuments, 0); // the failed document was closed
+    QCOMPARE(fx.office.calls.last(), QStringLiteral("Visible=0"));
+    QCOMPARE(fx.boxes.Texts("message"), (QStringList{"По окончанию печати для : \"A\" нажмите кнопку Ok"}));
+    QVERIFY(f.ListBox1->isHidden());
+    QVERIFY(!f.Gauge1->isHidden()); // keeps its last percentage
+    QCOMPARE(f.Gauge1->Progress(), 33);
+    QVERIFY(!f.PrintRunInProgress());
+
+    // The next run works.
+    fx.office.failAt.clear();
+    fx.office.calls.clear();
+    f.SpeedButton4Click();
+    QCOMPARE(Opens(fx.office), (QStringList{"A", "B", "C"}));
+}
+
+void TstPrintRun::errorInEndStepIsTheOneShown() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A"), 0);
+    fx.office.failAt = QStringLiteral("SetVisible");
+    QString message;
+    try {
+        f.SpeedButton4Click();
+    } catch (const EOleException& e) {
+        message = e.Message();
+    }
+    QCOMPARE(message, QStringLiteral("Fake failure in SetVisible"));
+    QVERIFY(!f.ListBox1->isHidden()); // stays over the editor until a later run hides it
+}
+
+void TstPrintRun::secondPressDuringWait() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB"), 1);
+    bool pressed = false;
+    fx.office.onCall = [&](const QString& call) {
+        if (call != QStringLiteral("PrintOut"))
+            return;
+        QTimer::singleShot(0, f.Timer1, [&] {
+            if (!pressed) {
+                pressed = true;
+                f.SpeedButton4Click(); // during the wait: ignored
+                QVERIFY(f.Timer1->Enabled());
+            }
+            f.Timer1->Fire();
+        });
+    };
+    f.SpeedButton4Click();
+    QVERIFY(pressed);
+    QCOMPARE(Opens(fx.office), (QStringList{"A", "B"}));
+    QCOMPARE(fx.boxes.Texts("confirm").size(), 1);
+    QCOMPARE(fx.boxes.Texts("message"), (QStringList{"Список исчерпан"}));
+}
+
+void TstPrintRun::closingDuringWait() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB\r\nC"), 1);
+    f.show();
+    fx.office.onCall = [&](const QString& call) {
+        if (call == QStringLiteral("PrintOut"))
+            QTimer::singleShot(0, &f, [&f] { f.close(); });
+    };
+    f.SpeedButton4Click();
+    QVERIFY(!f.isVisible());
+    QCOMPARE(Opens(fx.office), (QStringList{"A"}));
+    // The end steps ran while the office was still connected, then the connection was released.
+    const int hide = fx.office.calls.indexOf(QStringLiteral("Visible=0"));
+    QVERIFY(hide >= 0);
+    QCOMPARE(fx.office.calls.indexOf(QStringLiteral("Disconnect")), hide + 1);
+    QCOMPARE(fx.office.calls.count(QStringLiteral("Visible=0")), 1);
+    QVERIFY(fx.boxes.Texts("message").isEmpty());
+    QVERIFY(f.ListBox1->isHidden());
+    QVERIFY(fx.ReadIni().contains("Mode=1"));
+    QVERIFY(!f.PrintRunInProgress());
+}
+
+void TstPrintRun::editorEmptiedDuringWait() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB\r\nC\r\nD"), 1);
+    QList<int> gauge;
+    fx.office.onCall = [&](const QString& call) {
+        if (call == QStringLiteral("Open"))
+            gauge << f.Gauge1->Progress();
+        if (call == QStringLiteral("PrintOut"))
+            QTimer::singleShot(0, f.Timer1, [&f] {
+                f.Memo1->clear();
+                f.Timer1->Fire();
+            });
+    };
+    f.SpeedButton4Click();
+    QCOMPARE(Opens(fx.office), (QStringList{"A", "B", "C", "D"}));
+    QCOMPARE(gauge, (QList<int>{0, 25, 50, 75}));
+    QCOMPARE(fx.boxes.Texts("message"), (QStringList{"Список исчерпан"}));
+    QVERIFY(fx.boxes.Texts("error").isEmpty());
+}
+
+void TstPrintRun::pageChangeDuringWaitDoesNotStrand() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A"), 1);
+    f.SpinEdit1->SetValue(1);
+    bool changed = false;
+    bool rescued = false;
+    fx.office.onCall = [&](const QString& call) {
+        if (call != QStringLiteral("PrintOut"))
+            return;
+        QTimer::singleShot(10, &f, [&] {
+            bool allow = false;
+            f.TN1Change(1, allow); // disables the timer the wait depends on
+            changed = true;
+        });
+    };
+    // Only a stranded wait would need this.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        rescued = true;
+        f.Timer1->Fire();
+    });
+    rescue.start(20000);
+    f.SpeedButton4Click();
+    QVERIFY(changed);
+    QVERIFY(!rescued);
+    QCOMPARE(fx.boxes.Texts("message"), (QStringList{"Список исчерпан"}));
+}
+
+void TstPrintRun::twoRunsInARow() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB"), 1);
+    TickAfterEachPrint(fx.office, f);
+    f.SpeedButton4Click();
+    f.Memo1->SetText(QStringLiteral("C"));
+    QList<int> gauge;
+    fx.office.calls.clear();
+    fx.office.onCall = [&](const QString& call) {
+        if (call == QStringLiteral("Open"))
+            gauge << f.Gauge1->Progress();
+        if (call == QStringLiteral("PrintOut"))
+            QTimer::singleShot(0, f.Timer1, [&f] { f.Timer1->Fire(); });
+    };
+    f.SpeedButton4Click();
+    QCOMPARE(Opens(fx.office), (QStringList{"C"}));
+    QCOMPARE(gauge, (QList<int>{0}));
+    QCOMPARE(f.ListBox1->ItemCount(), 1);
+}
+
+VELMORA_TEST_MAIN(TstPrintRun)
+#include "tst_printrun.moc"

@@ -1,0 +1,172 @@
+// Start-up restores the settings and the last list; closing saves them and cleans up.
+#include "support/FakeBoxes.h"
+#include "support/FormFixture.h"
+#include "support/VelmoraTest.h"
+
+#include "platform/widgets/Memo.h"
+#include "platform/widgets/RadioGroup.h"
+#include "platform/widgets/SpinEdit.h"
+#include "platform/widgets/TabbedNotebook.h"
+#include "platform/widgets/Timer.h"
+
+#include <QLineEdit>
+#include <QTabBar>
+
+class TstStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRun();
+    void restoredPacing_data();
+    void restoredPacing();
+    void restoredDelaySurvivesPageChanges();
+    void listNameWithSpaces();
+    void deletedListFile();
+    void unloadableListEndsStartUp();
+    void fieldChangedButNotTakenOver();
+    void unwritableSettingsAtClosing();
+};
+
+void TstStartup::firstRun() {
+    FormFixture fx;
+    TForm1& f = fx.Create();
+    QCOMPARE(f.ExeDir, fx.ExeDir());
+    QCOMPARE(f.RadioGroup1->ItemIndex(), 0);
+    QVERIFY(f.SpinEdit1->isHidden());
+    QCOMPARE(f.SpinEdit1->Text(), QStringLiteral("1"));
+    QCOMPARE(f.Timer1->Interval(), 1000);
+    QCOMPARE(f.Edit1->text(), fx.ExeDir() + "Velmora.doc");
+    QCOMPARE(f.Memo1->Text(), QString());
+    QCOMPARE(f.OD2.FileName, QString());
+    QCOMPARE(f.SD1.FileName, QString());
+    QCOMPARE(f.OD1.FileName, fx.ExeDir() + "Velmora.doc");
+    QCOMPARE(f.OD1.InitialDir, fx.dir.path());
+    QVERIFY(f.TimerDone);
+
+    QFile tmp(fx.ExeDir() + "~~Tmp.doc");
+    QVERIFY(tmp.open(QIODevice::WriteOnly));
+    tmp.close();
+    f.close();
+    const QByteArray expected = "[ANY]\r\nEtalon=" + (fx.ExeDir() + "Velmora.doc").toUtf8() +
+                                "\r\nListName=\r\n\r\n[DELAY]\r\nMode=0\r\nTime=1\r\n";
+    QCOMPARE(fx.ReadIni(), expected);
+    QVERIFY(!QFile::exists(fx.ExeDir() + "~~Tmp.doc"));
+    QVERIFY(!fx.office.calls.contains("Connect")); // the office was never reached
+}
+
+void TstStartup::restoredPacing_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("mode 5") << QByteArray("[DELAY]\r\nMode=5\r\nTime=10\r\n") << 1 << 10;
+    QTest::newRow("mode -3") << QByteArray("[DELAY]\r\nMode=-3\r\nTime=10\r\n") << 0 << 10;
+    QTest::newRow("time 0") << QByteArray("[DELAY]\r\nMode=1\r\nTime=0\r\n") << 1 << 1;
+    QTest::newRow("time 99") << QByteArray("[DELAY]\r\nMode=1\r\nTime=99\r\n") << 1 << 60;
+    QTest::newRow("time 45") << QByteArray("[DELAY]\r\nMode=1\r\nTime=45\r\n") << 1 << 45;
+    QTest::newRow("hex, lower case") << QByteArray("[delay]\r\nmode = 1\r\ntime=0x1E\r\n") << 1 << 30;
+    QTest::newRow("not numbers") << QByteArray("[DELAY]\r\nMode=one\r\nTime=30s\r\n") << 0 << 1;
+}
+
+void TstStartup::restoredPacing() {
+    QFETCH(QByteArray, ini);
+    QFETCH(int, mode);
+    QFETCH(int, seconds);
+    FormFixture fx;
+    fx.WriteIni(ini);
+    TForm1& f = fx.Create();
+    QCOMPARE(f.DelayMode, mode);
+    QCOMPARE(f.DelaySeconds, seconds);
+    QCOMPARE(f.RadioGroup1->ItemIndex(), mode);
+    QCOMPARE(f.SpinEdit1->isHidden(), mode == 0);
+    QCOMPARE(f.SpinEdit1->Text(), QString::number(seconds));
+    QCOMPARE(f.Timer1->Interval(), seconds * 1000);
+    QVERIFY(!f.Timer1->Enabled());
+}
+
+void TstStartup::restoredDelaySurvivesPageChanges() {
+    FormFixture fx;
+    fx.WriteIni("[DELAY]\r\nMode=1\r\nTime=45\r\n");
+    TForm1& f = fx.Create();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTabBar* bar = f.TN1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QCOMPARE(f.DelaySeconds, 45);
+    QCOMPARE(f.Timer1->Interval(), 45000);
+}
+
+void TstStartup::listNameWithSpaces() {
+    FormFixture fx;
+    const QString list = fx.ExeDir() + "list.dat";
+    QFile l(list);
+    QVERIFY(l.open(QIODevice::WriteOnly));
+    l.write("\xC8\xE2\xE0\xED\r\n\xCF\xE5\xF2\xF0"); // Иван, Петр in Windows-1251
+    l.close();
+    fx.WriteIni("[ANY]\r\nListName=   " + list.toUtf8() + "   \r\n");
+    TForm1& f = fx.Create();
+    QCOMPARE(f.ListFileName, list);
+    QCOMPARE(f.Memo1->Text(), QStringLiteral("Иван\r\nПетр"));
+    QCOMPARE(f.OD2.FileName, list);
+    QCOMPARE(f.SD1.FileName, list);
+    QCOMPARE(f.OD2.InitialDir, fx.dir.path());
+    QCOMPARE(f.SD1.InitialDir, fx.dir.path());
+}
+
+void TstStartup::deletedListFile() {
+    FormFixture fx;
+    const QString list = fx.ExeDir() + "gone.dat";
+    fx.WriteIni("[ANY]\r\nListName=" + list.toUtf8() + "\r\n");
+    TForm1& f = fx.Create();
+    QCOMPARE(f.Memo1->Text(), QString());
+    QCOMPARE(f.ListFileName, list);
+    QCOMPARE(f.OD2.FileName, QString());
+    QCOMPARE(f.OD2.InitialDir, fx.ExeDir());
+    f.close();
+    QVERIFY(fx.ReadIni().contains("ListName=" + list.toUtf8() + "\r\n"));
+}
+
+void TstStartup::unloadableListEndsStartUp() {
+    FormFixture fx;
+    FakeBoxes boxes;
+    const QString list = fx.ExeDir() + "big.dat";
+    QFile l(list);
+    QVERIFY(l.open(QIODevice::WriteOnly));
+    QVERIFY(l.resize(TMemo::Capacity + 16)); // sparse: costs no disk
+    l.close();
+    fx.WriteIni("[ANY]\r\nListName=" + list.toUtf8() + "\r\n");
+    TForm1& f = fx.Create();
+    QCOMPARE(boxes.Texts("error"), QStringList{"Text exceeds memo capacity."});
+    // The later steps were not done.
+    QCOMPARE(f.OD2.FileName, QString());
+    QCOMPARE(f.Edit1->text(), QString());
+}
+
+void TstStartup::fieldChangedButNotTakenOver() {
+    FormFixture fx;
+    fx.WriteIni("[DELAY]\r\nMode=1\r\nTime=20\r\n");
+    TForm1& f = fx.Create();
+    f.SpinEdit1->SetText(QStringLiteral("50"));
+    f.close();
+    QVERIFY(fx.ReadIni().contains("Time=20\r\n"));
+}
+
+void TstStartup::unwritableSettingsAtClosing() {
+    FormFixture fx;
+    FakeBoxes boxes;
+    QVERIFY(QDir().mkdir(fx.Ini())); // a folder where the settings file should be
+    QFile tmp(fx.ExeDir() + "~~Tmp.doc");
+    QVERIFY(tmp.open(QIODevice::WriteOnly));
+    tmp.close();
+    TForm1& f = fx.Create();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.WordApplication1.Connect();
+    QVERIFY(f.close());
+    QVERIFY(!f.isVisible());
+    QCOMPARE(boxes.Texts("error"), QStringList{"Unable to write to " + fx.Ini() + "."});
+    QVERIFY(!f.WordApplication1.Connected());
+    QVERIFY(!QFile::exists(fx.ExeDir() + "~~Tmp.doc"));
+}
+
+VELMORA_TEST_MAIN(TstStartup)
+#include "tst_startup.moc"
