@@ -1,0 +1,12 @@
+#pragma once
+// Small text helpers shared by the whole program.
+#include <QString>
+#include <QStringView>
+
+// Removes space characters (code 32 only) from the right end, then from the left end.
+// Tabs and other blanks stay.
+QString TrimSpaces(const QString& s);
+
+// True when the text, after TrimSpaces, reads as a whole as a decimal real number:
+// [sign] digits [. digits] [E|e [sign] digit...], with at least something after the sign.
+bool IsNumber(const QString& s);
