@@ -16,3 +16,12 @@ target_compile_definitions(velmora_uno INTERFACE LINUX UNX GCC CPPU_ENV=gcc3)
 target_link_directories(velmora_uno INTERFACE ${LO_SDK}/lib)
 target_link_libraries(velmora_uno INTERFACE uno_cppuhelpergcc3 uno_cppu uno_sal uno_salhelpergcc3)
 target_link_options(velmora_uno INTERFACE "-Wl,-rpath,${LO_PROGRAM}")
+
+# The office prints through CUPS; the layer asks the scheduler whether the queue can print.
+find_path(CUPS_INCLUDE_DIR cups/cups.h)
+find_library(CUPS_LIBRARY cups)
+if(NOT CUPS_INCLUDE_DIR OR NOT CUPS_LIBRARY)
+  message(FATAL_ERROR "CUPS development files not found: is libcups2-dev installed?")
+endif()
+target_include_directories(velmora_uno SYSTEM INTERFACE ${CUPS_INCLUDE_DIR})
+target_link_libraries(velmora_uno INTERFACE ${CUPS_LIBRARY})

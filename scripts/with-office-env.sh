@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Runs CMD... with what the office tests need, all private to this run and torn down on exit:
+#   - a temporary HOME, so the office starts with a fresh profile of its own;
+#   - an Xvfb display (DISPLAY) for the tests that show the office's window;
+#   - a private print scheduler on its own socket (CUPS_SERVER) with a PDF queue as its default
+#     (VELMORA_TEST_QUEUE), writing into VELMORA_TEST_PDF_DIR.
+# The machine's printers, default printer and scheduler are never touched.
+# Exits with CMD's status.
+set -euo pipefail
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 CMD [ARGS...]" >&2
+    exit 2
+fi
+
+base=$(mktemp -d /tmp/velmora-office-env.XXXXXX)
+# The scheduler runs its filters as an unprivileged user, which must reach these folders.
+chmod 755 "$base"
+queue="velmora-test-$$"
+cupspdf_conf="/etc/cups/cups-pdf-$queue.conf"
+xvfb_pid=""
+cupsd_pid=""
+
+log() { echo "with-office-env: $*" >&2; }
+
+# Processes started on our behalf (the office, started detached by the program under test)
+# carry our temporary HOME in their environment; end exactly those, by their id.
+kill_our_processes() {
+    local sig=$1 pid
+    for env in /proc/[0-9]*/environ; do
+        pid=${env#/proc/}
+        pid=${pid%/environ}
+        [ "$pid" = "$$" ] && continue
+        if grep -qxzF "HOME=$base/home" "$env" 2>/dev/null; then
+            kill "-$sig" "$pid" 2>/dev/null || true
+        fi
+    done
+}
+
+cleanup() {
+    set +e
+    kill_our_processes TERM
+    sleep 0.5
+    kill_our_processes KILL
+    if [ -n "$cupsd_pid" ]; then
+        kill "$cupsd_pid" 2>/dev/null
+        wait "$cupsd_pid" 2>/dev/null
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -f "$cupspdf_conf"
+    rm -rf "$base"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$base/home" "$base/pdf" "$base/cups-pdf-spool" \
+         "$base/cups/etc/ppd" "$base/cups/etc/ssl" "$base/cups/spool/tmp" "$base/cups/cache" \
+         "$base/cups/state" "$base/cups/log"
+chmod 1777 "$base/pdf" "$base/cups-pdf-spool"
+chmod 755 "$base/home"
+
+# --- X display --------------------------------------------------------------------------------
+# Xvfb picks a free display itself and writes its number to the given descriptor.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$base/display" >"$base/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 100); do
+    display=$(tr -dc '0-9' <"$base/display" 2>/dev/null || true)
+    # The number is complete once the line ends.
+    if [ -n "$display" ] && [ "$(tail -c1 "$base/display")" = "" ]; then break; fi
+    display=""
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$display" ]; then
+    log "Xvfb did not start:"; cat "$base/xvfb.log" >&2
+    exit 1
+fi
+
+# --- print scheduler --------------------------------------------------------------------------
+sock="$base/cups/cups.sock"
+group=lp
+getent group lpadmin >/dev/null && group=lpadmin
+cat >"$base/cups/etc/cups-files.conf" <<EOF
+ServerRoot $base/cups/etc
+RequestRoot $base/cups/spool
+TempDir $base/cups/spool/tmp
+CacheDir $base/cups/cache
+StateDir $base/cups/state
+ServerKeychain $base/cups/etc/ssl
+ErrorLog $base/cups/log/error_log
+AccessLog $base/cups/log/access_log
+PageLog $base/cups/log/page_log
+User lp
+Group lp
+SystemGroup root $group
+FileDevice No
+EOF
+cat >"$base/cups/etc/cupsd.conf" <<EOF
+Listen $sock
+LogLevel warn
+Browsing No
+BrowseLocalProtocols none
+DefaultShared No
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+# The PDF backend reads its settings from a file named after the device URI.
+cat >"$cupspdf_conf" <<EOF
+Out $base/pdf
+Spool $base/cups-pdf-spool
+AnonDirName $base/pdf
+UserUMask 0000
+Log $base/cups/log
+Grp root
+EOF
+
+cupsd -f -c "$base/cups/etc/cupsd.conf" -s "$base/cups/etc/cups-files.conf" >"$base/cupsd.out" 2>&1 &
+cupsd_pid=$!
+export CUPS_SERVER="$sock"
+ready=""
+for _ in $(seq 100); do
+    if lpstat -r >/dev/null 2>&1; then ready=1; break; fi
+    if ! kill -0 "$cupsd_pid" 2>/dev/null; then break; fi
+    sleep 0.1
+done
+if [ -z "$ready" ]; then
+    log "the print scheduler did not start:"
+    cat "$base/cupsd.out" "$base/cups/log/error_log" >&2 2>/dev/null || true
+    exit 1
+fi
+
+ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+[ -f "$ppd" ] || ppd=$(ls /usr/share/ppd/cups-pdf/*.ppd 2>/dev/null | head -n1)
+lpadmin -p "$queue" -E -v "cups-pdf:/$queue" ${ppd:+-P "$ppd"} 2>/dev/null
+lpadmin -d "$queue"
+cupsenable "$queue"
+cupsaccept "$queue"
+if [ "$(lpstat -d 2>/dev/null)" != "system default destination: $queue" ]; then
+    log "could not make $queue the default queue"; lpstat -t >&2 || true
+    exit 1
+fi
+
+export HOME="$base/home"
+export DISPLAY=":$display"
+export PRINTER="$queue"
+export VELMORA_TEST_QUEUE="$queue"
+export VELMORA_TEST_PDF_DIR="$base/pdf"
+unset WAYLAND_DISPLAY
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status
