@@ -1,0 +1,290 @@
+#include "inputs/IniFile.h"
+
+#include "inputs/ReplaceFile.h"
+#include "platform/Exceptions.h"
+#include "util/Cp1251.h"
+#include "util/Text.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+struct Span {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype size() const { return end - begin; }
+};
+
+Span TrimBlanks(const QByteArray& data, Span s) {
+    while (s.begin < s.end && IsBlank(data[s.begin]))
+        ++s.begin;
+    while (s.end > s.begin && IsBlank(data[s.end - 1]))
+        --s.end;
+    return s;
+}
+
+// First ch in [begin, end), or -1; never looks past the line.
+qsizetype IndexIn(const QByteArray& data, char ch, qsizetype begin, qsizetype end) {
+    const void* hit = std::memchr(data.constData() + begin, ch, size_t(end - begin));
+    return hit ? static_cast<const char*>(hit) - data.constData() : -1;
+}
+
+bool NameEquals(const QByteArray& data, Span name, const QString& wanted) {
+    // Case folding keeps the length of every character the code page has.
+    if (name.size() != wanted.size())
+        return false;
+    return DecodeCp1251(QByteArrayView(data.constData() + name.begin, name.size()))
+               .compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+// Where a key lives in the file, or where it would go.
+struct Location {
+    bool sectionFound = false;
+    bool keyFound = false;
+    Span keyLine;             // the key's line without its line break
+    Span value;               // the key's value, blanks around it dropped
+    qsizetype insertAt = 0;   // where a missing key's line goes: after the section's last entry
+    bool insertAfterUnterminated = false; // the line before insertAt has no line break
+};
+
+Location Find(const QByteArray& data, const QString& section, const QString& key) {
+    Location loc;
+    bool inSection = false;
+    qsizetype pos = 0;
+    const qsizetype size = data.size();
+    while (pos < size) {
+        qsizetype lf = data.indexOf('\n', pos);
+        const bool terminated = lf >= 0;
+        if (!terminated)
+            lf = size;
+        qsizetype end = lf;
+        if (terminated && end > pos && data[end - 1] == '\r')
+            --end;
+        const qsizetype next = terminated ? lf + 1 : size;
+        const Span line = TrimBlanks(data, {pos, end});
+
+        if (line.size() > 0 && data[line.begin] == '[') {
+            if (inSection)
+                break; // only the first section of that name counts
+            qsizetype close = IndexIn(data, ']', line.begin + 1, line.end);
+            if (close < 0)
+                close = line.end;
+            if (NameEquals(data, TrimBlanks(data, {line.begin + 1, close}), section)) {
+                inSection = true;
+                loc.sectionFound = true;
+                loc.insertAt = next;
+                loc.insertAfterUnterminated = !terminated;
+            }
+        } else if (inSection && line.size() > 0 && data[line.begin] != ';') {
+            const qsizetype eq = IndexIn(data, '=', line.begin, line.end);
+            if (eq >= 0) {
+                loc.insertAt = next;
+                loc.insertAfterUnterminated = !terminated;
+                if (NameEquals(data, TrimBlanks(data, {line.begin, eq}), key)) {
+                    loc.keyFound = true;
+                    loc.keyLine = {pos, end};
+                    loc.value = TrimBlanks(data, {eq + 1, line.end});
+                    return loc;
+                }
+            }
+        }
+        pos = next;
+    }
+    return loc;
+}
+
+bool ReadWholeFile(const QString& file, QByteArray& data) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    data = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+QString Unquote(QString v) {
+    if (v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\''))
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+
+// The written form of a value that reads back as the same text: quotes are put around it
+// when the reader would otherwise drop its outer tabs or a pair of quotes of its own.
+QString WrittenForm(const QString& v) {
+    if (v.isEmpty())
+        return v;
+    const bool outerTab = v.front() == u'\t' || v.back() == u'\t';
+    const bool ownQuotes = v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\'');
+    return outerTab || ownQuotes ? u'"' + v + u'"' : v;
+}
+
+[[noreturn]] void CannotStore(const QString& file, const QString& section, const QString& key,
+                              const QString& value, const QString& reason) {
+    throw EIniFileException(QStringLiteral("Не удалось записать в файл настроек %1 значение [%2] %3 = «%4»: %5")
+                                .arg(file, section, key, value, reason));
+}
+
+QString CharName(QStringView text, qsizetype at) {
+    char32_t code = text[at].unicode();
+    qsizetype len = 1;
+    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text[at], text[at + 1]);
+        len = 2;
+    }
+    return QStringLiteral("«%1» (U+%2)")
+        .arg(text.mid(at, len).toString(), QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'));
+}
+
+QByteArray Encode(const QString& file, const QString& section, const QString& key, const QString& value,
+                  const QString& text) {
+    qsizetype bad = -1;
+    QByteArray bytes = EncodeCp1251(text, &bad);
+    if (bad >= 0)
+        CannotStore(file, section, key, value,
+                    QStringLiteral("знак %1 нельзя сохранить в кодировке Windows-1251").arg(CharName(text, bad)));
+    if (bytes.contains('\r') || bytes.contains('\n'))
+        CannotStore(file, section, key, value, QStringLiteral("перевод строки нельзя сохранить в файле настроек"));
+    return bytes;
+}
+
+void WriteValue(const QString& file, const QString& section, const QString& key, const QString& value) {
+    const QByteArray sectionBytes = Encode(file, section, key, value, section);
+    const QByteArray keyBytes = Encode(file, section, key, value, key);
+    const QByteArray valueBytes = Encode(file, section, key, value, WrittenForm(value));
+    const QByteArray entry = keyBytes + '=' + valueBytes;
+
+    QByteArray data;
+    if (QFileInfo::exists(file) && !ReadWholeFile(file, data))
+        throw EIniFileException(QStringLiteral("Unable to write to ") + file); // never drop what we cannot read
+
+    const Location loc = Find(data, section, key);
+    if (loc.keyFound) {
+        data.replace(loc.keyLine.begin, loc.keyLine.size(), entry);
+    } else if (loc.sectionFound) {
+        QByteArray insert = entry + "\r\n";
+        if (loc.insertAfterUnterminated)
+            insert.prepend("\r\n");
+        data.insert(loc.insertAt, insert);
+    } else {
+        if (!data.isEmpty()) {
+            if (!data.endsWith('\n'))
+                data += "\r\n";
+            // Blank line before the new section unless the file already ends with one.
+            qsizetype end = data.size() - 1;
+            if (end > 0 && data[end - 1] == '\r')
+                --end;
+            const qsizetype start = end == 0 ? 0 : data.lastIndexOf('\n', end - 1) + 1;
+            if (TrimBlanks(data, {start, end}).size() > 0)
+                data += "\r\n";
+        }
+        data += '[' + sectionBytes + "]\r\n" + entry + "\r\n";
+    }
+
+    if (ReplaceFileContent(file, data) != ReplaceFileResult::Ok)
+        throw EIniFileException(QStringLiteral("Unable to write to ") + file);
+}
+
+int HexDigit(QChar c) {
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - '0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - 'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString ReadIniValue(const QString& file, const QString& section, const QString& key) {
+    QByteArray data;
+    if (!ReadWholeFile(file, data))
+        return {};
+    const Location loc = Find(data, section, key);
+    if (!loc.keyFound)
+        return {};
+    QString v = DecodeCp1251(QByteArrayView(data.constData() + loc.value.begin, loc.value.size()));
+    if (v.isNull())
+        v = QStringLiteral("");
+    return Unquote(v).left(IniValueLimit);
+}
+
+QString ReadIniString(const QString& file, const QString& section, const QString& key) {
+    return TrimSpaces(ReadIniValue(file, section, key));
+}
+
+qint32 ReadIniInteger(const QString& file, const QString& section, const QString& key) {
+    qint32 v = -1;
+    if (!ParseIniInteger(ReadIniValue(file, section, key), v))
+        return -1;
+    return v;
+}
+
+void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value) {
+    WriteValue(file, section, key, TrimSpaces(value));
+}
+
+void WriteIniInteger(const QString& file, const QString& section, const QString& key, qint32 value) {
+    WriteValue(file, section, key, QString::number(value));
+}
+
+bool ParseIniInteger(QStringView text, qint32& out) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && text[i] == u' ')
+        ++i;
+    if (i >= n)
+        return false;
+
+    qsizetype digits = -1; // start of hexadecimal digits
+    if (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')
+        digits = i + 1;
+    else if (text[i] == u'0' && i + 1 < n && (text[i + 1] == u'x' || text[i + 1] == u'X'))
+        digits = i + 2;
+
+    if (digits >= 0) {
+        if (digits >= n)
+            return false;
+        i = digits;
+        while (i < n && text[i] == u'0')
+            ++i;
+        quint32 value = 0;
+        int count = 0;
+        for (; i < n; ++i) {
+            const int d = HexDigit(text[i]);
+            if (d < 0 || ++count > 8)
+                return false;
+            value = value << 4 | quint32(d);
+        }
+        out = qint32(value);
+        return true;
+    }
+
+    bool negative = false;
+    if (text[i] == u'+' || text[i] == u'-') {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i >= n)
+        return false;
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > qint64(1) << 31) // stays small however many digits follow
+            value = (qint64(1) << 31) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value < -(qint64(1) << 31) || value > (qint64(1) << 31) - 1)
+        return false;
+    out = qint32(value);
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The settings file helpers: each call opens the profile (INI) file, handles one value and
+// keeps nothing. The file is Windows-1251 text with CR LF lines.
+//
+// Reading: section and key names match without regard to letter case, and spaces and tabs
+// around them (inside the brackets too) do not count; lines whose first non-blank character
+// is ';' are comments; of duplicate sections or keys the first one counts. The value is the
+// text after the first '=' without the spaces and tabs around it, with one pair of enclosing
+// double or single quotes removed, and at most 2047 characters of it.
+//
+// Writing replaces the whole file (write beside it, then rename), keeping every line it does
+// not change byte for byte. Failures raise EIniFileException.
+#include <QString>
+#include <QStringView>
+
+QString ReadIniString(const QString& file, const QString& section, const QString& key);
+void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value);
+qint32 ReadIniInteger(const QString& file, const QString& section, const QString& key);
+void WriteIniInteger(const QString& file, const QString& section, const QString& key, qint32 value);
+
+// The integer syntax: leading spaces; then "$", "x", "X", "0x" or "0X" and hexadecimal digits
+// (leading zeros, then at most 8 digits, the bit pattern taken as signed), or an optional sign
+// and decimal digits within the 32-bit range; nothing after the digits.
+bool ParseIniInteger(QStringView text, qint32& out);
+
+// The value of a key as the readers see it before TrimSpaces; null when the file, the section
+// or the key is missing (an existing key with nothing after '=' gives an empty, non-null text).
+QString ReadIniValue(const QString& file, const QString& section, const QString& key);
+
+// The longest value that is read.
+inline constexpr qsizetype IniValueLimit = 2047;
