@@ -298,6 +298,7 @@ void TstForm1::escapedErrorShowsBoxAndLoopGoesOn() {
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     int after = 0;
+    QObject::disconnect(f.SpeedButton5, nullptr, &f, nullptr); // no file dialog here
     QObject::connect(f.SpeedButton5, &QAbstractButton::clicked, &f, [message] { throw Exception(message); });
     QObject::connect(f.SpeedButton5, &QAbstractButton::clicked, &f, [&after] { ++after; });
     BoxAnswerer answer(QStringLiteral("OK"));

@@ -8,6 +8,7 @@
 #include "platform/widgets/TabbedNotebook.h"
 #include "platform/widgets/Timer.h"
 
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
 

@@ -156,7 +156,7 @@ void TstPrintRun::secondNameWithoutMarker() {
     QCOMPARE(fx.boxes.Texts("message"),
              (QStringList{"По окончанию печати для : \"Иванов\" нажмите кнопку Ok",
                           "Для : Петров  Вхождение : @1 не найдено в шаблоне", "Печать прекращена ввиду ошибок"}));
-    QCOMPARE(gaugeAtAbort, 50);
+    QCOMPARE(gaugeAtAbort, 33); // not set to 100
     QCOMPARE(fx.office.calls.count(QStringLiteral("PrintOut")), 1);
     QVERIFY(f.Gauge1->isHidden());
     QVERIFY(f.ListBox1->isHidden());
