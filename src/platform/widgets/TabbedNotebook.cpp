@@ -1,0 +1,162 @@
+#include "platform/widgets/TabbedNotebook.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QShortcutEvent>
+#include <QStyle>
+#include <QStyleOptionTabBarBase>
+#include <QWheelEvent>
+
+TNotebookTabBar::TNotebookTabBar(TTabbedNotebook* notebook) : QTabBar(notebook), notebook_(notebook) {}
+
+int TNotebookTabBar::NextEnabledIndex(int offset, bool wrap) const {
+    const int n = count();
+    if (n == 0 || offset == 0)
+        return -1;
+    int index = currentIndex();
+    for (int pass = 0; pass < n; ++pass) {
+        index += offset;
+        if (index < 0 || index >= n) {
+            if (!wrap)
+                return -1;
+            index = index < 0 ? n - 1 : 0;
+        }
+        if (index == currentIndex())
+            return -1;
+        if (isTabEnabled(index) && isTabVisible(index))
+            return index;
+    }
+    return -1;
+}
+
+bool TNotebookTabBar::SelectsOn(QEvent::Type type) const {
+    QStyleOptionTabBarBase option;
+    option.initFrom(this);
+    option.documentMode = documentMode();
+    return type == QEvent::Type(style()->styleHint(QStyle::SH_TabBar_SelectMouseType, &option, this));
+}
+
+bool TNotebookTabBar::GateMouse(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !SelectsOn(event->type()))
+        return true;
+    const int index = tabAt(event->position().toPoint());
+    if (index < 0 || index == currentIndex() || !isTabEnabled(index))
+        return true;
+    if (notebook_->UserSelectPage(index))
+        return true;
+    event->accept();
+    return false;
+}
+
+void TNotebookTabBar::mousePressEvent(QMouseEvent* event) {
+    // After an allowed change the tab is already current, so the stock handler changes nothing more.
+    if (GateMouse(event))
+        QTabBar::mousePressEvent(event);
+}
+
+void TNotebookTabBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (GateMouse(event))
+        QTabBar::mouseReleaseEvent(event);
+}
+
+void TNotebookTabBar::keyPressEvent(QKeyEvent* event) {
+    int offset = 0;
+    if (event->key() == Qt::Key_Left)
+        offset = -1;
+    else if (event->key() == Qt::Key_Right)
+        offset = 1;
+    if (offset == 0) {
+        event->ignore();
+        return;
+    }
+    if (isRightToLeft())
+        offset = -offset;
+    event->accept();
+    const int index = NextEnabledIndex(offset, false);
+    if (index >= 0)
+        notebook_->UserSelectPage(index);
+}
+
+void TNotebookTabBar::wheelEvent(QWheelEvent* event) {
+    if (!style()->styleHint(QStyle::SH_TabBar_AllowWheelScrolling, nullptr, this)) {
+        event->ignore();
+        return;
+    }
+    // Whole wheel steps only; a touchpad's small deltas add up until they make one.
+    wheelDelta_ += event->angleDelta();
+    const QPoint steps = wheelDelta_ / QWheelEvent::DefaultDeltasPerStep;
+    int offset = 0;
+    if (steps.x() > 0 || steps.y() > 0)
+        offset = -1;
+    else if (steps.x() < 0 || steps.y() < 0)
+        offset = 1;
+    if (offset == 0) {
+        event->accept();
+        return;
+    }
+    wheelDelta_ = QPoint();
+    event->accept();
+    const int index = NextEnabledIndex(offset, false);
+    if (index >= 0)
+        notebook_->UserSelectPage(index);
+}
+
+bool TNotebookTabBar::event(QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        // Alt plus a tab's mnemonic.
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        for (int i = 0; i < count(); ++i) {
+            if (!tabText(i).isEmpty() && QKeySequence::mnemonic(tabText(i)) == shortcut->key()) {
+                if (i != currentIndex() && isTabEnabled(i))
+                    notebook_->UserSelectPage(i);
+                return true;
+            }
+        }
+    }
+    return QTabBar::event(event);
+}
+
+TTabbedNotebook::TTabbedNotebook(QWidget* parent) : QTabWidget(parent), bar_(new TNotebookTabBar(this)) {
+    setTabBar(bar_);
+}
+
+void TTabbedNotebook::SetPageIndex(int index) {
+    if (index != currentIndex())
+        setCurrentIndex(index);
+}
+
+QWidget* TTabbedNotebook::AddPage(const QString& caption) {
+    auto* page = new QWidget;
+    addTab(page, caption);
+    return page;
+}
+
+bool TTabbedNotebook::UserSelectPage(int index) {
+    if (index < 0 || index >= count() || index == currentIndex())
+        return false;
+    bool allowChange = true;
+    if (OnChange)
+        OnChange(index, allowChange);
+    // The handler may have changed the notebook itself; switch only to a page that still exists.
+    if (!allowChange || index >= count())
+        return false;
+    setCurrentIndex(index);
+    return currentIndex() == index;
+}
+
+void TTabbedNotebook::keyPressEvent(QKeyEvent* event) {
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (control && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && count() > 1) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        event->accept();
+        const int index = bar_->NextEnabledIndex(back ? -1 : 1, true);
+        if (index >= 0)
+            UserSelectPage(index);
+        if (!QApplication::focusWidget())
+            bar_->setFocus();
+        return;
+    }
+    QTabWidget::keyPressEvent(event);
+}
