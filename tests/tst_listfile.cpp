@@ -1,0 +1,364 @@
+#include "inputs/ListFile.h"
+#include "platform/Exceptions.h"
+#include "platform/widgets/Memo.h"
+#include "util/Cp1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QStringList Leftovers(const QString& dir) {
+    return QDir(dir).entryList({QStringLiteral(".~velmora-*")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TstListFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void normalise_data();
+    void normalise();
+    void loadAndSave_data();
+    void loadAndSave();
+    void everyByteRoundTrips();
+    void randomBytesLoad();
+    void equalTextLeavesEditorAlone_data();
+    void equalTextLeavesEditorAlone();
+    void loadErrors_data();
+    void loadErrors();
+    void tooLong_data();
+    void tooLong();
+    void saveReplacesWholeFile();
+    void saveErrors_data();
+    void saveErrors();
+    void failedSaveKeepsOldFile();
+    void foreignCharacterRefused_data();
+    void foreignCharacterRefused();
+
+private:
+    QScopedPointer<QTemporaryDir> dir_;
+    QScopedPointer<TMemo> memo_;
+    QString path(const QString& name) const { return dir_->filePath(name); }
+};
+
+void TstListFile::init() {
+    dir_.reset(new QTemporaryDir);
+    QVERIFY(dir_->isValid());
+    memo_.reset(new TMemo);
+}
+
+void TstListFile::normalise_data() {
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("CR LF stays") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a\r\nb");
+    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("a\r\nb");
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("CR at end") << QByteArray("a\r") << QByteArray("a\r\n");
+    QTest::newRow("only breaks") << QByteArray("\n\r\r\n\n") << QByteArray("\r\n\r\n\r\n\r\n");
+    QTest::newRow("zero byte copied") << QByteArray("a\0\nb", 4) << QByteArray("a\0\r\nb", 5);
+    QTest::newRow("high bytes copied") << QByteArray("\xFF\x98\x8D\x8A") << QByteArray("\xFF\x98\x8D\x8A");
+}
+
+void TstListFile::normalise() {
+    QFETCH(QByteArray, in);
+    QFETCH(QByteArray, out);
+    QCOMPARE(NormaliseLineBreaks(in), out);
+    QCOMPARE(NormaliseLineBreaks(out), out);
+}
+
+void TstListFile::loadAndSave_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("CR LF") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2")
+                           << QStringLiteral("Иванов\r\nПетров") << 2
+                           << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2");
+    QTest::newRow("lone CR") << QByteArray("a\rb\rc") << QStringLiteral("a\r\nb\r\nc") << 3
+                             << QByteArray("a\r\nb\r\nc");
+    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QStringLiteral("a\r\nb\r\n") << 2
+                             << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringLiteral("a\r\n\r\nb") << 3
+                              << QByteArray("a\r\n\r\nb");
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << QStringLiteral("a\r\n\r\nb") << 3 << QByteArray("a\r\n\r\nb");
+    QTest::newRow("final line break") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\r\nb\r\n") << 2
+                                      << QByteArray("a\r\nb\r\n");
+    QTest::newRow("blank last lines") << QByteArray("a\r\n\r\n") << QStringLiteral("a\r\n\r\n") << 2
+                                      << QByteArray("a\r\n\r\n");
+    QTest::newRow("empty file") << QByteArray() << QString() << 0 << QByteArray();
+    QTest::newRow("zero byte ends the text") << QByteArray("a\r\nb\0c\r\nd", 9) << QStringLiteral("a\r\nb") << 2
+                                             << QByteArray("a\r\nb");
+    QTest::newRow("zero byte first") << QByteArray("\0abc", 4) << QString() << 0 << QByteArray();
+    QTest::newRow("tabs and spaces kept") << QByteArray(" \ta \t\r\n  ") << QStringLiteral(" \ta \t\r\n  ") << 2
+                                          << QByteArray(" \ta \t\r\n  ");
+    QTest::newRow("no-break and soft hyphen")
+        << QByteArray("a\xA0" "b\xAD" "c") << QStringLiteral("a\u00A0b\u00ADc") << 1 << QByteArray("a\xA0" "b\xAD" "c");
+}
+
+void TstListFile::loadAndSave() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(int, entries);
+    QFETCH(QByteArray, saved);
+    WriteBytes(path("in.dat"), file);
+    memo_->SetText(QStringLiteral("старый текст"));
+    LoadListFile(*memo_, path("in.dat"));
+    QCOMPARE(memo_->Text(), text);
+    QCOMPARE(memo_->LinesCount(), entries);
+    SaveListFile(*memo_, path("out.dat"));
+    QCOMPARE(ReadBytes(path("out.dat")), saved);
+    // What the program wrote reads back as the same text.
+    memo_->SetText(QString());
+    LoadListFile(*memo_, path("out.dat"));
+    QCOMPARE(memo_->Text(), text);
+}
+
+void TstListFile::everyByteRoundTrips() {
+    // Every byte but zero, CR and LF, in short CR LF lines, through a real editor.
+    QByteArray file;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '\r' || b == '\n')
+            continue;
+        file += char(b);
+        if (b % 16 == 0)
+            file += "\r\n";
+    }
+    WriteBytes(path("all.dat"), file);
+    LoadListFile(*memo_, path("all.dat"));
+    QCOMPARE(memo_->Text(), DecodeCp1251(file));
+    QVERIFY(memo_->Text().contains(QChar(0x98)));
+    SaveListFile(*memo_, path("again.dat"));
+    QCOMPARE(ReadBytes(path("again.dat")), file);
+}
+
+void TstListFile::randomBytesLoad() {
+    QRandomGenerator random(1251);
+    QByteArray file(1 << 20, Qt::Uninitialized);
+    for (char& c : file)
+        c = char(random.bounded(1, 256)); // no zero byte, so all of it loads
+    WriteBytes(path("noise.dat"), file);
+    LoadListFile(*memo_, path("noise.dat"));
+    QCOMPARE(memo_->Text(), DecodeCp1251(NormaliseLineBreaks(file)));
+    SaveListFile(*memo_, path("noise2.dat"));
+    QCOMPARE(ReadBytes(path("noise2.dat")), NormaliseLineBreaks(file));
+}
+
+void TstListFile::equalTextLeavesEditorAlone_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("untouched");
+    QTest::newRow("same text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2") << true;
+    QTest::newRow("same after normalising") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\n\xCF\xE5\xF2\xF0\xEE\xE2")
+                                            << true;
+    QTest::newRow("same before a zero byte")
+        << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2\0tail", 19) << true;
+    QTest::newRow("different text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n") << false;
+}
+
+void TstListFile::equalTextLeavesEditorAlone() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, untouched);
+    memo_->SetText(QStringLiteral("Иванов\r\nПетро"));
+    QTextCursor cursor(memo_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("в")); // leaves an undo step as the marker
+    QVERIFY(memo_->document()->isUndoAvailable());
+    WriteBytes(path("list.dat"), file);
+    LoadListFile(*memo_, path("list.dat"));
+    QCOMPARE(memo_->document()->isUndoAvailable(), untouched);
+    const qsizetype zero = file.indexOf('\0');
+    QCOMPARE(memo_->Text(), DecodeCp1251(NormaliseLineBreaks(zero < 0 ? file : file.left(zero))));
+}
+
+void TstListFile::loadErrors_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind"); // 0 missing, 1 folder, 2 under a plain file, 3 unreadable
+    QTest::newRow("missing file") << "none.dat" << 0;
+    QTest::newRow("folder") << "folder.dat" << 1;
+    QTest::newRow("under a plain file") << "plain/x.dat" << 2;
+    QTest::newRow("unreadable") << "secret.dat" << 3;
+}
+
+void TstListFile::loadErrors() {
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    WriteBytes(path("plain"), "x");
+    if (kind == 1)
+        QVERIFY(QDir().mkdir(path(name)));
+    if (kind == 3) {
+        if (geteuid() == 0)
+            QSKIP("root reads every file");
+        WriteBytes(path(name), "a");
+        QVERIFY(QFile::setPermissions(path(name), QFileDevice::WriteOwner));
+    }
+    memo_->SetText(QStringLiteral("kept"));
+    try {
+        LoadListFile(*memo_, path(name));
+        QFAIL("no error raised");
+    } catch (const EFOpenError& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Cannot open file ") + path(name));
+    }
+    QCOMPARE(memo_->Text(), QStringLiteral("kept"));
+}
+
+void TstListFile::tooLong_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<char>("fill");
+    // Sparse: the size alone refuses it, before anything is read.
+    QTest::newRow("file over capacity") << qint64(TMemo::Capacity + 1) << '\0';
+    // Lone LFs double in length when they become CR LF.
+    QTest::newRow("grows over capacity") << qint64(TMemo::Capacity / 2 + 1) << '\n';
+}
+
+void TstListFile::tooLong() {
+    QFETCH(qint64, size);
+    QFETCH(char, fill);
+    {
+        QFile f(path("big.dat"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (fill == '\0') {
+            QVERIFY(f.resize(size));
+        } else {
+            const QByteArray block(1 << 20, fill);
+            qint64 left = size;
+            while (left > 0) {
+                const qint64 n = qMin<qint64>(left, block.size());
+                QCOMPARE(f.write(block.constData(), n), n);
+                left -= n;
+            }
+        }
+    }
+    memo_->SetText(QStringLiteral("kept"));
+    QVERIFY_THROWS_EXCEPTION(EOutOfResources, LoadListFile(*memo_, path("big.dat")));
+    try {
+        LoadListFile(*memo_, path("big.dat"));
+    } catch (const EOutOfResources& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Text exceeds memo capacity"));
+    }
+    QCOMPARE(memo_->Text(), QStringLiteral("kept"));
+}
+
+void TstListFile::saveReplacesWholeFile() {
+    WriteBytes(path("list.dat"), QByteArray(1000, 'z'));
+    memo_->SetText(QStringLiteral("a"));
+    SaveListFile(*memo_, path("list.dat"));
+    QCOMPARE(ReadBytes(path("list.dat")), QByteArray("a"));
+    memo_->SetText(QString());
+    SaveListFile(*memo_, path("list.dat"));
+    QCOMPARE(ReadBytes(path("list.dat")), QByteArray());
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
+}
+
+void TstListFile::saveErrors_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("missing folder") << "nowhere/list.dat" << false;
+    QTest::newRow("under a plain file") << "plain/list.dat" << false;
+    QTest::newRow("a folder in its place") << "folder.dat" << true;
+}
+
+void TstListFile::saveErrors() {
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    WriteBytes(path("plain"), "x");
+    if (folder)
+        QVERIFY(QDir().mkdir(path(name)));
+    memo_->SetText(QStringLiteral("a\r\nb"));
+    try {
+        SaveListFile(*memo_, path(name));
+        QFAIL("no error raised");
+    } catch (const EFCreateError& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path(name));
+    }
+    QCOMPARE(ReadBytes(path("plain")), QByteArray("x"));
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
+}
+
+void TstListFile::failedSaveKeepsOldFile() {
+    const QByteArray before("old\r\nlist\r\n");
+    WriteBytes(path("list.dat"), before);
+    memo_->SetText(QStringLiteral("a much longer new list\r\nwith two lines"));
+    // A file size limit makes the write fail midway, for root too.
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        SaveListFile(*memo_, path("list.dat"));
+    } catch (const EWriteError& e) {
+        message = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(message, QStringLiteral("Stream write error"));
+    QCOMPARE(ReadBytes(path("list.dat")), before);
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
+}
+
+void TstListFile::foreignCharacterRefused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("second line") << QStringLiteral("Иванов\r\nZoë Smith\r\nΩ")
+                                 << QStringLiteral("Список не сохранён: строка 2 «Zoë Smith» содержит знак «ë» (U+00EB), "
+                                                   "которого нет в кодировке Windows-1251");
+    QTest::newRow("emoji on first line") << QStringLiteral("a\U0001F600")
+                                         << QStringLiteral("Список не сохранён: строка 1 «a\U0001F600» содержит знак "
+                                                           "«\U0001F600» (U+1F600), которого нет в кодировке Windows-1251");
+    QTest::newRow("after blank lines") << QStringLiteral("\r\n\r\nΩ")
+                                       << QStringLiteral("Список не сохранён: строка 3 «Ω» содержит знак «Ω» (U+03A9), "
+                                                         "которого нет в кодировке Windows-1251");
+    QTest::newRow("long line shortened")
+        << QString(200, u'я') + QStringLiteral("Ω")
+        << QStringLiteral("Список не сохранён: строка 1 «") + QString(100, u'я') +
+               QStringLiteral("…» содержит знак «Ω» (U+03A9), которого нет в кодировке Windows-1251");
+}
+
+void TstListFile::foreignCharacterRefused() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    memo_->SetText(text);
+    WriteBytes(path("old.dat"), "old");
+    for (const QString& name : {QStringLiteral("old.dat"), QStringLiteral("new.dat")}) {
+        try {
+            SaveListFile(*memo_, path(name));
+            QFAIL("no error raised");
+        } catch (const EEncodingError& e) {
+            QCOMPARE(e.Message(), expected);
+        }
+    }
+    QCOMPARE(ReadBytes(path("old.dat")), QByteArray("old"));
+    QVERIFY(!QFile::exists(path("new.dat")));
+    QCOMPARE(memo_->Text(), text);
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
+}
+
+QTEST_MAIN(TstListFile)
+#include "tst_listfile.moc"
