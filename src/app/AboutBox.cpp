@@ -5,7 +5,9 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -81,10 +83,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProductName = new QLabel(QStringLiteral("Velmora"), Panel1);
     ProductName->setObjectName(QStringLiteral("ProductName"));
     ProductName->setGeometry(88, 16, 164, 13);
+    QFont small = ProductName->font();
+    small.setPixelSize(10); // keeps the wrapped comment within its three lines
 
     Version = new QLabel(QStringLiteral("Версия 1.00  от  05.12.2000"), Panel1);
     Version->setObjectName(QStringLiteral("Version"));
     Version->setGeometry(88, 40, 138, 13);
+    Version->resize(std::max(138, Version->sizeHint().width()), 13); // the substitute font is wider
 
     Copyright = new QLabel(QStringLiteral("© 2000–2026 Velmora"), Panel1);
     Copyright->setObjectName(QStringLiteral("Copyright"));
@@ -97,6 +102,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Comments->setGeometry(8, 104, 265, 49);
     Comments->setWordWrap(true);
     Comments->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Comments->setFont(small);
 
     // Grey text one pixel right of black text: the contact line looks embossed.
     Label1 = new QLabel(ContactLine(), Panel1);
@@ -115,14 +121,15 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Label2->setAttribute(Qt::WA_TranslucentBackground);
     Label2->setAutoFillBackground(false);
 
-    Memo1 = new QPlainTextEdit(Panel1);
+    Memo1 = new QTextEdit(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(2, 152, 277, 151);
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setAcceptRichText(false);
+    Memo1->setLineWrapMode(QTextEdit::WidgetWidth);
     Memo1->setWordWrapMode(QTextOption::WordWrap);
     Memo1->setFocusPolicy(Qt::ClickFocus);
     QPalette silver = Memo1->palette();
@@ -144,6 +151,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     OKButton->setAutoDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     OKButton->setFocus();
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    QDialog::showEvent(event);
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {

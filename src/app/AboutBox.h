@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class TPanel;
 
@@ -22,7 +22,7 @@ public:
     QLabel* Comments = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    QTextEdit* Memo1 = nullptr;
     QPushButton* OKButton = nullptr;
 
     // The instruction text, one entry per line.
@@ -31,4 +31,5 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
