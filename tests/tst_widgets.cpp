@@ -726,7 +726,7 @@ void TstWidgets::buttonsFocusAndClick() {
     QCOMPARE(QApplication::focusWidget(), edit);
     QCOMPARE(speed->toolTip(), QStringLiteral("Напечать"));
     QCOMPARE(speed->toolButtonStyle(), Qt::ToolButtonIconOnly);
-    speed->SetCaption(QStringLiteral("Закрыть программу"));
+    speed->setText(QStringLiteral("Закрыть программу"));
     QCOMPARE(speed->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
 
     QTest::mouseClick(bit, Qt::LeftButton);

@@ -12,8 +12,13 @@ public:
     // A strip of two 16x16 cells: enabled picture, then disabled; the bottom-left colour is see-through.
     void SetGlyph(const QImage& twoCell);
     void SetCaption(const QString& caption);
+    // Hides the base's setText so that a caption set either way shows beside the glyph.
+    void setText(const QString& caption) { SetCaption(caption); }
     QString Caption() const { return text(); }
     void SetHint(const QString& hint) { setToolTip(hint); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void UpdateStyle();
