@@ -24,14 +24,14 @@ cupsd_pid=""
 log() { echo "with-office-env: $*" >&2; }
 
 # Processes started on our behalf (the office, started detached by the program under test)
-# carry our temporary HOME in their environment; end exactly those, by their id.
+# carry our temporary HOME (or one below it) in their environment; end exactly those, by their id.
 kill_our_processes() {
     local sig=$1 pid
     for env in /proc/[0-9]*/environ; do
         pid=${env#/proc/}
         pid=${pid%/environ}
         [ "$pid" = "$$" ] && continue
-        if grep -qxzF "HOME=$base/home" "$env" 2>/dev/null; then
+        if grep -qzE "^HOME=$base/home(/|\$)" "$env" 2>/dev/null; then
             kill "-$sig" "$pid" 2>/dev/null || true
         fi
     done

@@ -1,0 +1,119 @@
+// Printing through the office into the test scheduler's PDF queue, and the failures the
+// office itself would pass over in silence.
+#include "OfficeFixture.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Office.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace officetest;
+
+class TestOfficePrint : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<IOfficeServer> server_;
+    QTemporaryDir tmp_;
+    QString queue_, pdfDir_, template_;
+
+    QStringList Pdfs() const { return QDir(pdfDir_).entryList({QStringLiteral("*.pdf")}, QDir::Files); }
+
+    // Waits until the queue is empty and no PDF is still being written.
+    void WaitForQueue() {
+        QElapsedTimer t;
+        t.start();
+        QString jobs;
+        while (t.elapsed() < 30000) {
+            // An absent queue has no jobs either.
+            if (!Run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue_}, &jobs) || jobs.trimmed().isEmpty())
+                break;
+            QThread::msleep(100);
+        }
+        QThread::msleep(300);
+    }
+
+    void PrintGreeting(const QString& name) {
+        auto doc = server_->Open(template_);
+        QVERIFY(doc->ReplaceFirst(QStringLiteral("@1"), name));
+        doc->SaveAs(tmp_.path() + QStringLiteral("/~~Tmp.doc"));
+        try {
+            doc->PrintOut();
+        } catch (...) {
+            doc->Close();
+            throw;
+        }
+        doc->Close();
+    }
+
+private slots:
+    void initTestCase() {
+        queue_ = qEnvironmentVariable("VELMORA_TEST_QUEUE");
+        pdfDir_ = qEnvironmentVariable("VELMORA_TEST_PDF_DIR");
+        if (queue_.isEmpty() || pdfDir_.isEmpty())
+            QSKIP("needs the print queue of scripts/with-office-env.sh");
+        template_ = tmp_.path() + QStringLiteral("/Поздравление.fodt");
+        WriteFile(template_, FlatOdf(QStringLiteral("<text:p>Дорогой @1!</text:p><text:p>С праздником.</text:p>")));
+        server_ = CreateLibreOfficeServer();
+        server_->Connect();
+    }
+
+    void cleanupTestCase() {
+        if (server_)
+            server_->Disconnect();
+    }
+
+    void oneGreetingIsOnePdfPage() {
+        WaitForQueue();
+        const QStringList before = Pdfs();
+        PrintGreeting(QStringLiteral("Иванов Иван"));
+        WaitForQueue();
+        QStringList added = Pdfs();
+        for (const QString& old : before)
+            added.removeAll(old);
+        QCOMPARE(added.size(), 1);
+        QString info;
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {QDir(pdfDir_).filePath(added.first())}, &info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+    }
+
+    void unusableQueueRaises_data() {
+        QTest::addColumn<QString>("breakCmd");
+        QTest::addColumn<QStringList>("breakArgs");
+        QTest::addColumn<QString>("mendCmd");
+        QTest::addColumn<QStringList>("mendArgs");
+        // "absent" comes last: the office learns of printers only when it starts.
+        QTest::newRow("stopped") << "cupsdisable" << QStringList{} << "cupsenable" << QStringList{};
+        QTest::newRow("rejecting jobs") << "cupsreject" << QStringList{} << "cupsaccept" << QStringList{};
+        QTest::newRow("absent") << "lpadmin" << QStringList{"-x"} << "lpadmin" << QStringList{"-d"};
+    }
+
+    void unusableQueueRaises() {
+        QFETCH(QString, breakCmd);
+        QFETCH(QStringList, breakArgs);
+        QFETCH(QString, mendCmd);
+        QFETCH(QStringList, mendArgs);
+        WaitForQueue();
+        const QStringList before = Pdfs();
+        QString out;
+        QVERIFY2(Run(breakCmd, breakArgs << queue_, &out), qPrintable(out));
+        bool raised = false;
+        try {
+            PrintGreeting(QStringLiteral("Петров Пётр"));
+        } catch (const EOleException& e) {
+            raised = true;
+            QVERIFY2(e.Message().contains(queue_), qPrintable(e.Message()));
+        }
+        if (breakCmd == "lpadmin") // recreate it before making it the default again
+            QVERIFY2(Run(QStringLiteral("lpadmin"), {"-p", queue_, "-E", "-v", "cups-pdf:/" + queue_}, &out), qPrintable(out));
+        QVERIFY2(Run(mendCmd, mendArgs << queue_, &out), qPrintable(out));
+        QVERIFY(raised);
+        WaitForQueue();
+        QCOMPARE(Pdfs(), before);
+        QVERIFY(!server_->ActiveDocument());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfficePrint)
+#include "tst_officeprint.moc"

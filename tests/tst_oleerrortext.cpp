@@ -1,0 +1,43 @@
+// The text an office failure carries to the user.
+#include "platform/office/LibreOffice.h"
+
+#include <QtTest>
+
+class TestOleErrorText : public QObject {
+    Q_OBJECT
+private slots:
+    void message_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("kept as is") << "type detection failed" << 0x80070057u << "type detection failed";
+        QTest::newRow("trailing stops, blanks, controls") << "Cannot save. . \r\n\t\x01" << 0x80004005u << "Cannot save";
+        QTest::newRow("inner stops stay") << "File a.doc is locked." << 0x80004005u << "File a.doc is locked";
+        QTest::newRow("Cyrillic") << QStringLiteral("Ошибка записи...") << 0x80004005u << QStringLiteral("Ошибка записи");
+        QTest::newRow("empty: system text") << "" << 0x80070057u << "The parameter is incorrect";
+        QTest::newRow("only stops: system text") << " ..\n" << 0x80010108u << "The object invoked has disconnected from its clients";
+        QTest::newRow("no system text") << "" << 0x80041234u << "OLE error 80041234";
+        QTest::newRow("small code padded") << "" << 0x00000042u << "OLE error 00000042";
+    }
+    void message() {
+        QFETCH(QString, description);
+        QFETCH(uint, code);
+        QFETCH(QString, expected);
+        QCOMPARE(office::ErrorMessage(description, code), expected);
+    }
+    void pipeNameIsPerHome() {
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", "/tmp/one");
+        const QString one = office::PipeName();
+        QCOMPARE(office::PipeName(), one); // stable
+        qputenv("HOME", "/tmp/two");
+        const QString two = office::PipeName();
+        qputenv("HOME", home);
+        QVERIFY(one != two);
+        QVERIFY(one.startsWith(QStringLiteral("velmora-%1-").arg(getuid())));
+        QVERIFY(office::ConnectUrl().contains(office::PipeName()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOleErrorText)
+#include "tst_oleerrortext.moc"
