@@ -1,0 +1,75 @@
+// Settings and list file costs: the four settings reads of start-up and the four writes of
+// closing, on a usual settings file and on a 50 MB one, and loading and saving a long list.
+//   build/bench/bench_inputs [names]     (default 100000)
+#include "inputs/IniFile.h"
+#include "inputs/ListFile.h"
+#include "platform/widgets/Memo.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void Put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        std::exit(1);
+}
+
+double StartAndClose(const QString& ini) {
+    QElapsedTimer t;
+    t.start();
+    ReadIniInteger(ini, "DELAY", "Mode");
+    ReadIniInteger(ini, "DELAY", "Time");
+    ReadIniString(ini, "ANY", "Etalon");
+    ReadIniString(ini, "ANY", "ListName");
+    const double reads = t.nsecsElapsed() / 1e6;
+    WriteIniString(ini, "ANY", "Etalon", "/opt/velmora/Velmora.doc");
+    WriteIniString(ini, "ANY", "ListName", "/home/user/list.dat");
+    WriteIniInteger(ini, "DELAY", "Mode", 1);
+    WriteIniInteger(ini, "DELAY", "Time", 30);
+    std::printf("  4 reads %.2f ms, 4 writes %.2f ms\n", reads, t.nsecsElapsed() / 1e6 - reads);
+    return reads;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int names = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Velmora.ini");
+
+    std::printf("usual settings file:\n");
+    Put(ini, "[ANY]\r\nEtalon=/opt/velmora/Velmora.doc\r\nListName=\r\n\r\n[DELAY]\r\nMode=0\r\nTime=5\r\n");
+    StartAndClose(ini);
+
+    std::printf("50 MB settings file, the sections at its end:\n");
+    QByteArray big;
+    while (big.size() < 50 * 1024 * 1024)
+        big += "[S" + QByteArray::number(big.size()) + "]\r\nKey=some value here\r\n";
+    Put(ini, big + "[ANY]\r\nEtalon=x\r\n[DELAY]\r\nMode=0\r\n");
+    StartAndClose(ini);
+
+    QByteArray list;
+    for (int i = 0; i < names; ++i)
+        list += "\xC8\xE2\xE0\xED\xEE\xE2 \xC8\xE2\xE0\xED " + QByteArray::number(i) + "\r\n";
+    const QString dat = dir.filePath("list.dat");
+    Put(dat, list);
+    TMemo memo;
+    QElapsedTimer t;
+    t.start();
+    LoadListFile(memo, dat);
+    const double load = t.nsecsElapsed() / 1e6;
+    t.restart();
+    SaveListFile(memo, dir.filePath("saved.dat"));
+    std::printf("list of %d names (%lld bytes): load %.1f ms, save %.1f ms\n", names, (long long)list.size(), load,
+                t.nsecsElapsed() / 1e6);
+    return 0;
+}
