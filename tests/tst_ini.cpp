@@ -53,7 +53,8 @@ private slots:
     void failedWrite_data();
     void failedWrite();
     void failedWriteKeepsOldFile();
-    void unreadableFileIsNotReplaced();
+    void protectedFileIsNotReplaced_data();
+    void protectedFileIsNotReplaced();
     void symlinkTargetIsUpdated();
     void oddFiles_data();
     void oddFiles();
@@ -427,15 +428,28 @@ void TstIni::failedWriteKeepsOldFile() {
     QVERIFY(Leftovers(dir_->path()).isEmpty());
 }
 
-void TstIni::unreadableFileIsNotReplaced() {
+void TstIni::protectedFileIsNotReplaced_data() {
+    QTest::addColumn<int>("permissions");
+    QTest::newRow("unreadable") << int(QFileDevice::WriteOwner);
+    QTest::newRow("read-only") << int(QFileDevice::ReadOwner);
+}
+
+void TstIni::protectedFileIsNotReplaced() {
     if (geteuid() == 0)
-        QSKIP("root reads every file");
+        QSKIP("root reads and writes every file");
+    QFETCH(int, permissions);
     const QByteArray before("[ANY]\r\nEtalon=/old.doc\r\n");
     WriteBytes(ini_, before);
-    QVERIFY(QFile::setPermissions(ini_, QFileDevice::WriteOwner));
-    QVERIFY_THROWS_EXCEPTION(EIniFileException, WriteIniInteger(ini_, "DELAY", "Mode", 1));
+    QVERIFY(QFile::setPermissions(ini_, QFileDevice::Permissions(permissions)));
+    try {
+        WriteIniInteger(ini_, "DELAY", "Mode", 1);
+        QFAIL("no error raised");
+    } catch (const EIniFileException& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Unable to write to ") + ini_);
+    }
     QVERIFY(QFile::setPermissions(ini_, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QCOMPARE(ReadBytes(ini_), before);
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
 }
 
 void TstIni::symlinkTargetIsUpdated() {

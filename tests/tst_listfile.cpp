@@ -55,6 +55,7 @@ private slots:
     void saveErrors_data();
     void saveErrors();
     void failedSaveKeepsOldFile();
+    void readOnlyFileIsNotReplaced();
     void foreignCharacterRefused_data();
     void foreignCharacterRefused();
 
@@ -321,6 +322,21 @@ void TstListFile::failedSaveKeepsOldFile() {
     QCOMPARE(message, QStringLiteral("Stream write error"));
     QCOMPARE(ReadBytes(path("list.dat")), before);
     QVERIFY(Leftovers(dir_->path()).isEmpty());
+}
+
+void TstListFile::readOnlyFileIsNotReplaced() {
+    if (geteuid() == 0)
+        QSKIP("root writes every file");
+    WriteBytes(path("list.dat"), "old");
+    QVERIFY(QFile::setPermissions(path("list.dat"), QFileDevice::ReadOwner));
+    memo_->SetText(QStringLiteral("new"));
+    try {
+        SaveListFile(*memo_, path("list.dat"));
+        QFAIL("no error raised");
+    } catch (const EFCreateError& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path("list.dat"));
+    }
+    QCOMPARE(ReadBytes(path("list.dat")), QByteArray("old"));
 }
 
 void TstListFile::foreignCharacterRefused_data() {

@@ -71,6 +71,8 @@ ReplaceFileResult ReplaceFileContent(const QString& path, QByteArrayView content
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
         return ReplaceFileResult::CannotCreate; // a folder, device or pipe is never replaced
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return ReplaceFileResult::CannotCreate; // a read-only file stays read-only, as with a plain overwrite
 
     // A short name of its own, so that a target name near the length limit still works.
     const qsizetype slash = target.lastIndexOf('/');
@@ -79,10 +81,14 @@ ReplaceFileResult ReplaceFileContent(const QString& path, QByteArrayView content
     if (fd < 0)
         return ReplaceFileResult::CannotCreate;
 
-    // mkostemp makes the file private; give it the old file's bits, or the usual ones for a new file.
+    // mkostemp makes the file private; give it the old file's owner and bits, or the usual bits
+    // for a new file.
     mode_t mode;
     if (exists) {
         mode = old.st_mode & 07777;
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; anyone else keeps their own file as it is.
+        }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -6,11 +6,12 @@
 
 enum class ReplaceFileResult {
     Ok,
-    CannotCreate, // the temporary file could not be made, or the target is not a plain file
+    CannotCreate, // the temporary file could not be made, or the target is not a writable plain file
     WriteFailed,  // writing or flushing the content failed
     RenameFailed, // the content could not be put in place
 };
 
 // A symbolic link is followed, so the file it points to is replaced, not the link.
-// An existing file's permission bits are kept.
+// An existing file's permission bits (and, where allowed, owner) are kept; a file we may not
+// write to is not replaced.
 ReplaceFileResult ReplaceFileContent(const QString& path, QByteArrayView content);
