@@ -146,6 +146,8 @@ ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 [ -f "$ppd" ] || ppd=$(ls /usr/share/ppd/cups-pdf/*.ppd 2>/dev/null | head -n1)
 lpadmin -p "$queue" -E -v "cups-pdf:/$queue" ${ppd:+-P "$ppd"} 2>/dev/null
 lpadmin -d "$queue"
+# Tests that remove the queue recreate it with the same driver.
+export VELMORA_TEST_PPD="$ppd"
 cupsenable "$queue"
 cupsaccept "$queue"
 if [ "$(lpstat -d 2>/dev/null)" != "system default destination: $queue" ]; then

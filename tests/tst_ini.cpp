@@ -1,6 +1,7 @@
 #include "inputs/IniFile.h"
 #include "platform/Exceptions.h"
 #include "util/Text.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,27 +12,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
-
-namespace {
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QStringList Leftovers(const QString& dir) {
-    return QDir(dir).entryList({QStringLiteral(".~velmora-*")}, QDir::Files | QDir::Hidden);
-}
-
-} // namespace
 
 class TstIni : public QObject {
     Q_OBJECT

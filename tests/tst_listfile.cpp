@@ -2,6 +2,7 @@
 #include "platform/Exceptions.h"
 #include "platform/widgets/Memo.h"
 #include "util/Cp1251.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,27 +14,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
-
-namespace {
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QStringList Leftovers(const QString& dir) {
-    return QDir(dir).entryList({QStringLiteral(".~velmora-*")}, QDir::Files | QDir::Hidden);
-}
-
-} // namespace
 
 class TstListFile : public QObject {
     Q_OBJECT

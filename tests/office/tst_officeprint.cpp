@@ -105,8 +105,12 @@ private slots:
             raised = true;
             QVERIFY2(e.Message().contains(queue_), qPrintable(e.Message()));
         }
-        if (breakCmd == "lpadmin") // recreate it before making it the default again
-            QVERIFY2(Run(QStringLiteral("lpadmin"), {"-p", queue_, "-E", "-v", "cups-pdf:/" + queue_}, &out), qPrintable(out));
+        if (breakCmd == "lpadmin") { // recreate it, with its driver, before making it the default again
+            QStringList args{"-p", queue_, "-E", "-v", "cups-pdf:/" + queue_};
+            if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_PPD"))
+                args << "-P" << qEnvironmentVariable("VELMORA_TEST_PPD");
+            QVERIFY2(Run(QStringLiteral("lpadmin"), args, &out), qPrintable(out));
+        }
         QVERIFY2(Run(mendCmd, mendArgs << queue_, &out), qPrintable(out));
         QVERIFY(raised);
         WaitForQueue();
