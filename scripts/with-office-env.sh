@@ -160,6 +160,9 @@ export DISPLAY=":$display"
 export PRINTER="$queue"
 export VELMORA_TEST_QUEUE="$queue"
 export VELMORA_TEST_PDF_DIR="$base/pdf"
+# The plain C locale, as on a fresh machine without one: the hardest case for Cyrillic file names.
+export LC_ALL=C
+unset LANG LANGUAGE
 unset WAYLAND_DISPLAY
 
 set +e

@@ -57,6 +57,7 @@
 #include <cups/cups.h>
 
 #include <atomic>
+#include <langinfo.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -236,6 +237,21 @@ struct Child {
     std::atomic<int> status{0};
 };
 
+// The office maps file URLs to names in its locale's encoding: without a UTF-8 locale it
+// cannot find a file whose name holds Cyrillic letters. Give it one when ours is not.
+std::vector<QByteArray> OfficeEnvironment() {
+    std::vector<QByteArray> env;
+    const bool utf8 = QByteArray(nl_langinfo(CODESET)) == "UTF-8";
+    for (char** e = environ; *e; ++e) {
+        if (!utf8 && QByteArray(*e).startsWith("LC_ALL="))
+            continue;
+        env.emplace_back(*e);
+    }
+    if (!utf8)
+        env.emplace_back("LC_ALL=C.UTF-8");
+    return env;
+}
+
 std::shared_ptr<Child> SpawnOffice(bool headless) {
     const QByteArray accept =
         QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(PipeName()).toLocal8Bit();
@@ -268,9 +284,15 @@ std::shared_ptr<Child> SpawnOffice(bool headless) {
     // Its own session: the office outlives us and ignores our terminal's signals.
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    std::vector<QByteArray> envStrings = OfficeEnvironment();
+    std::vector<char*> envp;
+    for (QByteArray& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int rc = absolute ? posix_spawn(&pid, program, &actions, &attr, argv.data(), environ)
-                            : posix_spawnp(&pid, program, &actions, &attr, argv.data(), environ);
+    const int rc = absolute ? posix_spawn(&pid, program, &actions, &attr, argv.data(), envp.data())
+                            : posix_spawnp(&pid, program, &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
