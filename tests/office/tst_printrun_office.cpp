@@ -10,6 +10,8 @@
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/SpinEdit.h"
 
+#include <QCheckBox>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -35,6 +37,22 @@ bool WaitForPdfs(int expected) {
     return false;
 }
 
+// Titles of the office's visible windows on the test display.
+QStringList OfficeWindows() {
+    QString out;
+    officetest::Run("xdotool", {"search", "--onlyvisible", "--name", "LibreOffice", "getwindowname", "%@"}, &out);
+    return out.split('\n', Qt::SkipEmptyParts);
+}
+
+bool TmpWindowShown() {
+    for (int i = 0; i < 50; ++i) {
+        if (!OfficeWindows().filter("~~Tmp").isEmpty())
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
 } // namespace
 
 class TstPrintRunOffice : public QObject {
@@ -43,6 +61,7 @@ private slots:
     void initTestCase();
     void threeNamesWithTimer();
     void runAfterOfficeWasKilled();
+    void previewWaitsForOk();
 
 private:
     QTemporaryDir dir_;
@@ -102,6 +121,32 @@ void TstPrintRunOffice::runAfterOfficeWasKilled() {
     QCOMPARE(boxes.shown, (QStringList{"confirm: Печатаем ?", "message: Список исчерпан"}));
     QVERIFY(WaitForPdfs(before + 2));
     QCOMPARE(PdfCount(), before + 2);
+    form.close();
+}
+
+void TstPrintRunOffice::previewWaitsForOk() {
+    FakeBoxes boxes;
+    TForm1 form;
+    form.Edit1->setText(template_);
+    form.Memo1->SetText("Иванов Иван");
+    form.RadioGroup1->SetItemIndex(0);
+    form.CheckBox2->click(); // checks CheckBox1 too: the window is shown
+    QVERIFY(form.CheckBox1->isChecked());
+    bool shownWhileWaiting = false;
+    boxes.onShow = [&](const QString&, const QString& text) {
+        if (text == QStringLiteral("Для прдолжения - нажмите кнопку Ok"))
+            shownWhileWaiting = TmpWindowShown();
+    };
+    const int before = PdfCount();
+    form.SpeedButton4Click();
+    QVERIFY(shownWhileWaiting);
+    QCOMPARE(boxes.Texts("message"), (QStringList{"Для прдолжения - нажмите кнопку Ok",
+                                                  "По окончанию печати для : \"Иванов Иван\" нажмите кнопку Ok",
+                                                  "Список исчерпан"}));
+    // Closed after OK, and the window hidden at the end; nothing was printed.
+    QTRY_VERIFY_WITH_TIMEOUT(OfficeWindows().filter("~~Tmp").isEmpty(), 5000);
+    QVERIFY(WaitForPdfs(before));
+    QCOMPARE(PdfCount(), before);
     form.close();
 }
 
