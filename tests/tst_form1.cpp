@@ -16,6 +16,9 @@
 #include "platform/widgets/Timer.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -77,6 +81,8 @@ private slots:
     void escapedErrorShowsBoxAndLoopGoesOn();
     void aboutText();
     void aboutWindow();
+    void editorBreaksAreListLines();
+    void dialogOpensInFolderOfItsFileName();
 };
 
 void TstForm1::controls_data() {
@@ -369,6 +375,55 @@ void TstForm1::aboutWindow() {
     // Selecting and copying works.
     box.Memo1->selectAll();
     QVERIFY(box.Memo1->textCursor().selectedText().startsWith(QStringLiteral("Перед началом")));
+}
+
+void TstForm1::editorBreaksAreListLines() {
+    FormFixture fx;
+    TForm1& f = fx.Create();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.Memo1->setFocus();
+    for (QChar ch : QStringLiteral("Анна"))
+        QTest::sendKeyEvent(QTest::Click, f.Memo1, Qt::Key(ch.toUpper().unicode()), QString(ch), {});
+    QTest::keyClick(f.Memo1, Qt::Key_Return, Qt::ShiftModifier);
+    for (QChar ch : QStringLiteral("Борис"))
+        QTest::sendKeyEvent(QTest::Click, f.Memo1, Qt::Key(ch.toUpper().unicode()), QString(ch), {});
+    QTest::keyClick(f.Memo1, Qt::Key_Return);
+    // Pasted line and paragraph separators break lines as well.
+    auto* mime = new QMimeData;
+    mime->setText(QStringLiteral("Вера") + QChar(QChar::LineSeparator) + QStringLiteral("Глеб"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    f.Memo1->paste();
+    QCOMPARE(f.Memo1->Text(), QStringLiteral("Анна\r\nБорис\r\nВера\r\nГлеб"));
+    QCOMPARE(f.Memo1->LinesCount(), 4);
+    QCOMPARE(f.Memo1->Line(1), QStringLiteral("Борис"));
+}
+
+void TstForm1::dialogOpensInFolderOfItsFileName() {
+    QTemporaryDir first, second;
+    TOpenDialog dialog;
+    dialog.Title = QStringLiteral("Открыть шаблон поздравления");
+    dialog.Filter = QStringLiteral("Документы MS WORD|*.DOC|Все файлы|*.*");
+    dialog.InitialDir = first.path();
+    dialog.FileName = second.path() + QStringLiteral("/new.doc"); // picked elsewhere last time
+    QString folder;
+    QStringList filters;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        folder = box->directory().absolutePath();
+        filters = box->nameFilters();
+        look.stop();
+        box->reject();
+    });
+    look.start();
+    QVERIFY(!dialog.Execute());
+    QCOMPARE(folder, QDir(second.path()).absolutePath());
+    QCOMPARE(filters.size(), 2);
+    QCOMPARE(dialog.FileName, second.path() + QStringLiteral("/new.doc")); // cancel changes nothing
 }
 
 VELMORA_TEST_MAIN(TstForm1)

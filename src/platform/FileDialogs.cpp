@@ -42,11 +42,13 @@ public:
         setNameFilters(matching);
         if (settings.FilterIndex >= 1 && settings.FilterIndex <= matching.size())
             selectNameFilter(matching.at(settings.FilterIndex - 1));
+        // A current file name with a folder opens in that folder, as the system dialog does;
+        // the initial folder serves when the name has none.
         if (!settings.InitialDir.isEmpty())
             setDirectory(settings.InitialDir);
         if (!settings.FileName.isEmpty()) {
             const QFileInfo info(settings.FileName);
-            if (settings.InitialDir.isEmpty() && info.isAbsolute())
+            if (settings.FileName.contains(u'/') && info.absoluteDir().exists())
                 setDirectory(info.absolutePath());
             selectFile(info.fileName());
         }

@@ -21,4 +21,10 @@ public:
     // Lines as the list counts them: an empty last line after a final break is not counted.
     int LinesCount() const;
     QString Line(int index) const;
+
+protected:
+    // Every break the user makes is a line break of the list: Shift+Enter and pasted line or
+    // paragraph separators too.
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 };
