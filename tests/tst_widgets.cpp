@@ -179,6 +179,8 @@ private slots:
     void spinSteps();
     void spinFocusOut_data();
     void spinFocusOut();
+    void spinKeepsTextWhenAnotherWindowTakesFocus_data();
+    void spinKeepsTextWhenAnotherWindowTakesFocus();
 
     void gaugePaint_data();
     void gaugePaint();
@@ -382,6 +384,22 @@ void TstWidgets::spinFocusOut() {
     f.other->setFocus();
     QVERIFY(f.other->hasFocus());
     QCOMPARE(f.spin->Text(), after);
+}
+
+void TstWidgets::spinKeepsTextWhenAnotherWindowTakesFocus_data() {
+    QTest::addColumn<int>("reason");
+    QTest::newRow("window") << int(Qt::ActiveWindowFocusReason);
+    QTest::newRow("popup") << int(Qt::PopupFocusReason);
+}
+
+void TstWidgets::spinKeepsTextWhenAnotherWindowTakesFocus() {
+    QFETCH(int, reason);
+    SpinFixture f;
+    QVERIFY(f.Ready());
+    f.spin->SetText(QStringLiteral("99"));
+    QFocusEvent out(QEvent::FocusOut, Qt::FocusReason(reason));
+    QApplication::sendEvent(f.spin->Editor(), &out);
+    QCOMPARE(f.spin->Text(), QStringLiteral("99"));
 }
 
 // ---------------------------------------------------------------- gauge

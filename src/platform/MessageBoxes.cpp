@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -44,6 +45,11 @@ int Run(QMessageBox& box) {
     box.setWindowModality(Qt::ApplicationModal);
     LimitWidth(box);
     CentreOnScreen(box);
+    // The office's window may have come to the front meanwhile: the box must not hide behind it.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     return box.exec();
 }
 

@@ -129,7 +129,7 @@ void TPrintRun::WaitForTimer() {
     Flag waiting(waiting_);
     c_.TimerDone = false;
     c_.Timer1.SetEnabled(true);
-    QDeadlineTimer deadline(c_.Timer1.Interval(), Qt::CoarseTimer);
+    QDeadlineTimer deadline(c_.Timer1.Interval(), Qt::PreciseTimer);
     while (!c_.TimerDone && !stopped_) {
         // Sleeps until an event arrives: a long wait costs no processor time.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

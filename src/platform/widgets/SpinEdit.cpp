@@ -136,7 +136,11 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
                 }
             }
         } else if (event->type() == QEvent::FocusOut) {
-            ClampOnExit();
+            // Only leaving for another control counts; another window or a popup taking the
+            // focus for a while does not.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                ClampOnExit();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -1,7 +1,7 @@
 #include "platform/widgets/Timer.h"
 
 TTimer::TTimer(QObject* parent) : QObject(parent) {
-    timer_.setTimerType(Qt::CoarseTimer);
+    timer_.setTimerType(Qt::PreciseTimer); // a wait lasts its full length, never less
     connect(&timer_, &QTimer::timeout, this, [this] {
         timer_.setInterval(interval_); // after a StartFor
         if (OnTimer)
