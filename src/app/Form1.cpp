@@ -35,6 +35,14 @@ const QString IniName = QStringLiteral("Velmora.ini");
 const QString DefaultTemplateName = QStringLiteral("Velmora.doc");
 const QString ListFilter = QStringLiteral("Список поздравляемых|*.dat|Все файлы|*.*");
 
+// Names the control and puts it where the layout has it, in its parent's client area.
+template <class Widget>
+Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
 void Grey(QLineEdit* edit) {
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, QColor(192, 192, 192)); // clSilver
@@ -63,102 +71,69 @@ void TForm1::CreateControls() {
     SetFixedClientSize(324, 383);
     move(264, 134);
 
-    Panel1 = new TPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 355, 324, 28);
+    Panel1 = Place(new TPanel(this), "Panel1", {0, 355, 324, 28});
     Panel1->SetBevelOuter(TBevel::bvRaised);
     Panel1->SetBevelInner(TBevel::bvLowered);
 
-    SpeedButton1 = new TSpeedButton(Panel1);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(291, 3, 23, 22);
+    SpeedButton1 = Place(new TSpeedButton(Panel1), "SpeedButton1", {291, 3, 23, 22});
     SpeedButton1->SetGlyph(HelpBallGlyph());
 
-    SpeedButton6 = new TSpeedButton(Panel1);
-    SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
-    SpeedButton6->setGeometry(8, 3, 153, 22);
+    SpeedButton6 = Place(new TSpeedButton(Panel1), "SpeedButton6", {8, 3, 153, 22});
     SpeedButton6->setText(QStringLiteral("Закрыть программу"));
     SpeedButton6->SetGlyph(DoorGlyph());
 
-    Panel2 = new TPanel(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, 0, 324, 355);
+    Panel2 = Place(new TPanel(this), "Panel2", {0, 0, 324, 355});
     Panel2->SetBevelOuter(TBevel::bvLowered);
     Panel2->SetBevelInner(TBevel::bvLowered);
 
-    TN1 = new TTabbedNotebook(Panel2);
-    TN1->setObjectName(QStringLiteral("TN1"));
-    TN1->setGeometry(2, 2, 320, 351);
+    TN1 = Place(new TTabbedNotebook(Panel2), "TN1", {2, 2, 320, 351});
 
     // Page "Работа".
     Page0 = TN1->AddPage(QStringLiteral("Работа"));
     Page0->setObjectName(QStringLiteral("Page0"));
 
-    Label1 = new QLabel(QStringLiteral("Имя файл-шаблона с поздравлением :"), Page0);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(0, 257, 312, 13);
+    Label1 = Place(new QLabel(QStringLiteral("Имя файл-шаблона с поздравлением :"), Page0), "Label1",
+                   {0, 257, 312, 13});
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
 
-    SpeedButton5 = new TSpeedButton(Page0);
-    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
-    SpeedButton5->setGeometry(290, 271, 23, 22);
+    SpeedButton5 = Place(new TSpeedButton(Page0), "SpeedButton5", {290, 271, 23, 22});
     SpeedButton5->setText(QStringLiteral("..."));
     SpeedButton5->setToolTip(QStringLiteral("Выбрать документ WORD в качестве Шаблона"));
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Список поздравляемых : "), Page0);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(0, 0, 312, 257);
+    GroupBox1 = Place(new QGroupBox(QStringLiteral("Список поздравляемых : "), Page0), "GroupBox1", {0, 0, 312, 257});
 
-    Memo1 = new TMemo(GroupBox1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(2, 15, 308, 209);
+    Memo1 = Place(new TMemo(GroupBox1), "Memo1", {2, 15, 308, 209});
 
-    Panel3 = new TPanel(GroupBox1);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setGeometry(2, 224, 308, 31);
+    Panel3 = Place(new TPanel(GroupBox1), "Panel3", {2, 224, 308, 31});
     Panel3->SetBevelOuter(TBevel::bvLowered);
     Panel3->SetBevelInner(TBevel::bvLowered);
 
-    SpeedButton2 = new TSpeedButton(Panel3);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setGeometry(8, 4, 23, 22);
+    SpeedButton2 = Place(new TSpeedButton(Panel3), "SpeedButton2", {8, 4, 23, 22});
     SpeedButton2->setToolTip(QStringLiteral("Открыть список поздравляемых"));
     SpeedButton2->SetGlyph(OpenSheetGlyph());
 
-    SpeedButton3 = new TSpeedButton(Panel3);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setGeometry(40, 4, 23, 22);
+    SpeedButton3 = Place(new TSpeedButton(Panel3), "SpeedButton3", {40, 4, 23, 22});
     SpeedButton3->setToolTip(QStringLiteral("Сохранить список поздравляемых"));
     SpeedButton3->SetGlyph(SaveToDiskGlyph());
 
-    SpeedButton4 = new TSpeedButton(Panel3);
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setGeometry(72, 4, 23, 22);
+    SpeedButton4 = Place(new TSpeedButton(Panel3), "SpeedButton4", {72, 4, 23, 22});
     SpeedButton4->setToolTip(QStringLiteral("Напечать Velmora"));
     SpeedButton4->SetGlyph(PrinterGlyph());
 
-    Gauge1 = new TGauge(Panel3);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(104, 8, 193, 16);
+    Gauge1 = Place(new TGauge(Panel3), "Gauge1", {104, 8, 193, 16});
     Gauge1->SetProgress(0);
     Gauge1->hide();
 
-    ListBox1 = new TListBox(GroupBox1);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(2, 15, 308, 209);
+    ListBox1 = Place(new TListBox(GroupBox1), "ListBox1", {2, 15, 308, 209});
     ListBox1->hide();
 
-    Edit1 = new QLineEdit(Page0);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(4, 272, 285, 21);
+    Edit1 = Place(new QLineEdit(Page0), "Edit1", {4, 272, 285, 21});
     Edit1->setReadOnly(true);
     Grey(Edit1);
 
-    BitBtn1 = new TBitBtn(Page0);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(128, 298, 185, 25);
+    BitBtn1 = Place(new TBitBtn(Page0), "BitBtn1", {128, 298, 185, 25});
     BitBtn1->setText(QStringLiteral("Редактировать Шаблон ..."));
     BitBtn1->SetGlyph(EditSheetGlyph());
 
@@ -166,35 +141,27 @@ void TForm1::CreateControls() {
     Page1 = TN1->AddPage(QStringLiteral("Настройка"));
     Page1->setObjectName(QStringLiteral("Page1"));
 
-    RadioGroup1 = new TRadioGroup(Page1);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1 = Place(new TRadioGroup(Page1), "RadioGroup1", {0, 0, 312, 73});
     RadioGroup1->setTitle(QStringLiteral("Задержка перед печатью нового документа : "));
-    RadioGroup1->setGeometry(0, 0, 312, 73);
     RadioGroup1->SetItems({QStringLiteral("По указанию Пользователя"), QStringLiteral("По таймеру")});
     RadioGroup1->SetItemIndex(0);
 
-    SpinEdit1 = new TSpinEdit(Page1);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setGeometry(152, 40, 73, 28);
+    SpinEdit1 = Place(new TSpinEdit(Page1), "SpinEdit1", {152, 40, 73, 28});
     SpinEdit1->SetMinValue(1);
     SpinEdit1->SetMaxValue(60);
     SpinEdit1->SetMaxLength(2);
     SpinEdit1->SetValue(3);
 
-    Edit2 = new QLineEdit(QStringLiteral("секунд"), Page1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setGeometry(96, 44, 49, 21);
+    Edit2 = Place(new QLineEdit(QStringLiteral("секунд"), Page1), "Edit2", {96, 44, 49, 21});
     Edit2->setReadOnly(true);
     Edit2->setFocusPolicy(Qt::ClickFocus);
     Grey(Edit2);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Держать WORD открытым  во время печати"), Page1);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(0, 80, 273, 17);
+    CheckBox1 = Place(new QCheckBox(QStringLiteral("Держать WORD открытым  во время печати"), Page1), "CheckBox1",
+                      {0, 80, 273, 17});
 
-    CheckBox2 = new QCheckBox(QStringLiteral("Вместо печати предв.просмотр"), Page1);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox2->setGeometry(0, 104, 273, 17);
+    CheckBox2 = Place(new QCheckBox(QStringLiteral("Вместо печати предв.просмотр"), Page1), "CheckBox2",
+                      {0, 104, 273, 17});
 
     // A later sibling lies above an earlier one.
     SpinEdit1->raise();
