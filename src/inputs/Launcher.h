@@ -18,5 +18,6 @@ bool RunCommand(bool report, const QString& commandLine, quint16 showState);
 // blanks outside double quotes, and a first word "start" stands for xdg-open. No shell.
 QStringList CommandArguments(const QString& commandLine);
 
-// Starts a command line detached (no shell, nothing left to reap) and returns the result code.
+// Starts a command line detached (no shell, standard streams on /dev/null, nothing left to
+// reap) and returns the result code.
 int StartCommandLine(const QString& commandLine);

@@ -1,0 +1,23 @@
+#pragma once
+// Starting a program detached from this one: no shell, its own session, default signals,
+// standard input, output and error on /dev/null, no other descriptor of ours, and nothing
+// left for us to reap.
+#include <QByteArray>
+#include <QByteArrayList>
+#include <sys/types.h>
+
+struct DetachedStart {
+    int error = 0; // 0 when the program runs; else the errno of the step that failed (exec, fork, ...)
+    pid_t pid = 0; // the started process (its parent is init, or the session's reaper)
+};
+
+// The program file for a name: the name itself when it holds a '/', else the first executable
+// file of that name on PATH (an empty PATH entry never means the current folder).
+// Returns 0 and sets `found`, or an errno value (ENOENT, EACCES, ...).
+int FindProgram(const QByteArray& name, QByteArray& found);
+
+// Starts `program` (a path) with the argument vector `argv` (argv[0] included) and the
+// environment `env` ("NAME=value" entries; nullptr keeps ours). The exec's error comes back
+// through a close-on-exec pipe, so a program that cannot be run is reported, not lost.
+DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& argv,
+                            const QByteArrayList* env = nullptr);

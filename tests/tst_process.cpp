@@ -1,0 +1,172 @@
+// Starting a detached process: what the started program inherits from us, and how a failure
+// to start it comes back.
+#include "platform/Process.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes, bool executable) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    if (executable)
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+}
+
+QByteArray WaitForFile(const QString& path, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(path) && t.elapsed() < ms)
+        QThread::msleep(10);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Link(int fd) {
+    char buf[256];
+    const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), buf, sizeof buf);
+    return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
+}
+
+} // namespace
+
+class TstProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void cleanup() {
+        // Nothing is left for us to reap.
+        errno = 0;
+        QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1);
+        QCOMPARE(errno, ECHILD);
+    }
+    void startedProgramIsDetached();
+    void failures_data();
+    void failures();
+    void findProgram();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TstProcess::startedProgramIsDetached() {
+    const QString report = dir_.filePath("report");
+    const QString script = dir_.filePath("probe.sh");
+    // Reports its descriptors, signal state, session and arguments, then stays a while.
+    WriteFile(script,
+              "#!/bin/sh\n"
+              "r=''\n"
+              "for fd in /proc/$$/fd/*; do r=\"$r$(basename $fd)=$(readlink $fd)\n\"; done\n"
+              "r=\"$r$(grep -E '^Sig(Blk|Ign):' /proc/$$/status)\n\"\n"
+              "r=\"${r}sid=$(cut -d' ' -f6 /proc/$$/stat)\n\"\n"
+              "for a in \"$@\"; do r=\"${r}arg=$a\n\"; done\n"
+              "r=\"${r}env=$VELMORA_PROBE\n\"\n"
+              "printf '%s' \"$r\" > '" + report.toUtf8() + ".part'\n"
+              "mv '" + report.toUtf8() + ".part' '" + report.toUtf8() + "'\n"
+              "sleep 3\n",
+              true);
+
+    // A descriptor of ours without close-on-exec, a pipe the caller waits on, a signal we
+    // ignore and one we block: none of them may reach the program.
+    int leaked[2];
+    QVERIFY(::pipe(leaked) == 0);
+    const QByteArray leakedLink = Link(leaked[1]);
+    struct sigaction ignore = {}, oldUsr1 = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGUSR1, &ignore, &oldUsr1);
+    sigset_t usr2, oldMask;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    ::pthread_sigmask(SIG_BLOCK, &usr2, &oldMask);
+
+    const QByteArrayList env{"VELMORA_PROBE=given", "PATH=/usr/bin:/bin"};
+    const DetachedStart started =
+        StartDetached(QFile::encodeName(script), {"probe", "one arg", "--two", "$(three)"}, &env);
+
+    ::sigaction(SIGUSR1, &oldUsr1, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    QCOMPARE(started.error, 0);
+    QVERIFY(started.pid > 0);
+
+    // The program runs on (it sleeps), yet the caller's pipe already reads as closed.
+    ::close(leaked[1]);
+    char byte;
+    QCOMPARE(::read(leaked[0], &byte, 1), ssize_t(0));
+    ::close(leaked[0]);
+
+    const QString out = QString::fromUtf8(WaitForFile(report, 5000));
+    QVERIFY2(!out.isEmpty(), "the program did not run");
+    QVERIFY2(out.contains("0=/dev/null\n") && out.contains("1=/dev/null\n") && out.contains("2=/dev/null\n"),
+             qPrintable(out));
+    QVERIFY2(!out.contains(QString::fromUtf8(leakedLink)), qPrintable(out));
+    QVERIFY2(out.contains(QRegularExpression("SigBlk:\\s+0+\n")), qPrintable(out));
+    QVERIFY2(out.contains(QRegularExpression("SigIgn:\\s+0+\n")), qPrintable(out));
+    const QRegularExpressionMatch sid = QRegularExpression("sid=(\\d+)").match(out);
+    QVERIFY(sid.hasMatch());
+    QVERIFY(sid.captured(1).toInt() != ::getsid(0));
+    QVERIFY2(out.contains("arg=one arg\narg=--two\narg=$(three)\n"), qPrintable(out));
+    QVERIFY2(out.contains("env=given\n"), qPrintable(out));
+    ::kill(started.pid, SIGTERM);
+}
+
+void TstProcess::failures_data() {
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing") << QByteArray() << false << ENOENT;
+    QTest::newRow("not executable") << QByteArray("#!/bin/sh\n") << false << EACCES;
+    QTest::newRow("unknown format") << QByteArray("\x7f" "ELF\x01junk") << true << ENOEXEC;
+    QTest::newRow("missing interpreter") << QByteArray("#!/no/such/shell\n") << true << ENOENT;
+}
+
+void TstProcess::failures() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executable);
+    QFETCH(int, error);
+    const QString program = dir_.filePath(QStringLiteral("prog-%1").arg(QTest::currentDataTag()));
+    if (!content.isEmpty())
+        WriteFile(program, content, executable);
+    const DetachedStart started = StartDetached(QFile::encodeName(program), {"prog"});
+    QCOMPARE(started.error, error);
+}
+
+void TstProcess::findProgram() {
+    const QString bin = dir_.filePath("bin");
+    QVERIFY(QDir().mkpath(bin));
+    WriteFile(bin + "/runnable", "#!/bin/sh\n", true);
+    WriteFile(bin + "/plain", "#!/bin/sh\n", false);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", ":" + QFile::encodeName(bin) + ":/usr/bin");
+    QByteArray found;
+    QCOMPARE(FindProgram("runnable", found), 0);
+    QCOMPARE(found, QFile::encodeName(bin) + "/runnable");
+    QCOMPARE(FindProgram("plain", found), EACCES);
+    QCOMPARE(FindProgram("absent-here", found), ENOENT);
+    QCOMPARE(FindProgram("", found), ENOENT);
+    // An empty PATH entry is not the current folder.
+    const QString here = dir_.filePath("here");
+    QVERIFY(QDir().mkpath(here));
+    WriteFile(here + "/onlyhere", "#!/bin/sh\n", true);
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(here));
+    QCOMPARE(FindProgram("onlyhere", found), ENOENT);
+    QDir::setCurrent(oldCwd);
+    qputenv("PATH", oldPath);
+    QCOMPARE(FindProgram(QFile::encodeName(bin) + "/plain", found), 0); // a path is taken as given
+}
+
+QTEST_GUILESS_MAIN(TstProcess)
+#include "tst_process.moc"
