@@ -1,8 +1,10 @@
 #include "platform/Form.h"
 
 #include "platform/Application.h"
+#include "platform/OfficeCall.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
@@ -13,6 +15,20 @@ void TForm::SetFixedClientSize(int width, int height) {
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
+    // The close steps talk to the office themselves, and the call in flight still needs it.
+    if (OfficeCallInFlight()) {
+        event->ignore();
+        if (!closeDeferred_) {
+            closeDeferred_ = true;
+            AfterOfficeCall([self = QPointer<TForm>(this)] {
+                if (!self)
+                    return;
+                self->closeDeferred_ = false;
+                self->close();
+            });
+        }
+        return;
+    }
     bool canClose = true;
     if (OnCloseQuery) {
         try {

@@ -1,6 +1,7 @@
 #pragma once
 // A top-level window whose close request first asks OnCloseQuery, like the form class the
-// program was designed around.
+// program was designed around. A close request that arrives while the window thread waits for
+// the office is carried out once the call has returned.
 #include <QWidget>
 #include <functional>
 
@@ -20,4 +21,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool closeDeferred_ = false;
 };
