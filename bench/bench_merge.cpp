@@ -58,10 +58,10 @@ struct RawClient {
     Reference<css::uno::XComponentContext> local;
     Reference<css::frame::XComponentLoader> loader;
 
-    RawClient() {
+    explicit RawClient(const QString& connectUrl) {
         local = cppu::defaultBootstrap_InitialComponentContext();
         auto resolver = css::bridge::UnoUrlResolver::create(local);
-        Reference<css::uno::XComponentContext> remote(resolver->resolve(OU(office::ConnectUrl())), UNO_QUERY_THROW);
+        Reference<css::uno::XComponentContext> remote(resolver->resolve(OU(connectUrl)), UNO_QUERY_THROW);
         loader.set(css::frame::Desktop::create(remote), UNO_QUERY_THROW);
     }
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     };
     layerMerge("warm-up");
     setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 0);
-    RawClient raw;
+    RawClient raw(office::ConnectUrl(office::PipeName(office::ProfileFolder(*server))));
     raw.Merge(templatePath, "warm-up", target);
 
     // Interleaved, so drift in the office hits both alike.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs CMD... with what the office tests need, all private to this run and torn down on exit:
-#   - a temporary HOME, so the office starts with a fresh profile of its own;
+#   - a temporary HOME (and the user's folders below it), so the office starts with a fresh
+#     profile of its own;
 #   - an Xvfb display (DISPLAY) for the tests that show the office's window;
 #   - a private print scheduler on its own socket (CUPS_SERVER) with a PDF queue as its default
 #     (VELMORA_TEST_QUEUE), writing into VELMORA_TEST_PDF_DIR.
@@ -156,6 +157,8 @@ if [ "$(lpstat -d 2>/dev/null)" != "system default destination: $queue" ]; then
 fi
 
 export HOME="$base/home"
+# The user's folders follow HOME: the office profiles go to the cache folder.
+export XDG_CACHE_HOME="$HOME/.cache" XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
 export DISPLAY=":$display"
 export PRINTER="$queue"
 export VELMORA_TEST_QUEUE="$queue"

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 class TestOleErrorText : public QObject {
     Q_OBJECT
 private slots:
@@ -25,17 +27,38 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(office::ErrorMessage(description, code), expected);
     }
-    void pipeNameIsPerHome() {
-        const QByteArray home = qgetenv("HOME");
-        qputenv("HOME", "/tmp/one");
-        const QString one = office::PipeName();
-        QCOMPARE(office::PipeName(), one); // stable
-        qputenv("HOME", "/tmp/two");
-        const QString two = office::PipeName();
-        qputenv("HOME", home);
+    void pipeNameIsPerProfile() {
+        const QString one = office::PipeName(QStringLiteral("/tmp/one/office-1/profile"));
+        QCOMPARE(office::PipeName(QStringLiteral("/tmp/one/office-1/profile")), one); // stable
+        const QString two = office::PipeName(QStringLiteral("/tmp/one/office-2/profile"));
         QVERIFY(one != two);
         QVERIFY(one.startsWith(QStringLiteral("velmora-%1-").arg(getuid())));
-        QVERIFY(office::ConnectUrl().contains(office::PipeName()));
+        QVERIFY(office::ConnectUrl(one).contains(QStringLiteral("pipe,name=") + one + u';'));
+    }
+    void cacheFolder_data() {
+        QTest::addColumn<QByteArray>("xdgCache");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("set") << QByteArray("/var/tmp/c") << "/var/tmp/c/velmora";
+        QTest::newRow("unset") << QByteArray() << "/tmp/h/.cache/velmora";
+        QTest::newRow("relative is ignored") << QByteArray("rel/c") << "/tmp/h/.cache/velmora";
+    }
+    void cacheFolder() {
+        QFETCH(QByteArray, xdgCache);
+        QFETCH(QString, folder);
+        const QByteArray home = qgetenv("HOME"), xdg = qgetenv("XDG_CACHE_HOME");
+        const bool hadXdg = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+        qputenv("HOME", "/tmp/h");
+        if (xdgCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", xdgCache);
+        const QString got = office::CacheFolder();
+        qputenv("HOME", home);
+        if (hadXdg)
+            qputenv("XDG_CACHE_HOME", xdg);
+        else
+            qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(got, folder);
     }
 };
 

@@ -290,6 +290,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"), DelayMode); });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
     WordApplication1.Disconnect();
+    WordApplication1.EndOffice(); // ours alone: nothing of the user's runs in it
     QFile::remove(ExeDir + QString::fromLatin1(TempDocumentName));
     if (firstError) {
         if (auto* app = Application())

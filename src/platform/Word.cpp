@@ -14,6 +14,7 @@ TWordApplication::~TWordApplication() { Disconnect(); }
 void TWordApplication::Connect() { server_->Connect(); }
 void TWordApplication::Disconnect() noexcept { server_->Disconnect(); }
 bool TWordApplication::Connected() const { return server_->Connected(); }
+void TWordApplication::EndOffice() noexcept { server_->EndOffice(); }
 
 void TWordApplication::EnsureConnected() {
     if (!server_->Connected())
@@ -54,6 +55,6 @@ bool TWordFind::Execute(const QString& FindText, const QString& ReplaceWith, int
 }
 
 void TWordDocument::SaveAs(const QString& FileName) { Doc().SaveAs(FileName); }
-void TWordDocument::PrintOut() { Doc().PrintOut(); }
+void TWordDocument::PrintOut(const QString& JobTitle) { Doc().PrintOut(JobTitle); }
 void TWordDocument::PrintPreview() { Doc().PrintPreview(); }
 void TWordDocument::Close() { Doc().Close(); }

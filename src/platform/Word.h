@@ -32,6 +32,8 @@ public:
     void Connect();
     void Disconnect() noexcept;
     bool Connected() const;
+    // Ends the office this program started; after Disconnect, when the program closes.
+    void EndOffice() noexcept;
 
     // Each connects first when not yet connected.
     TWordDocuments& Documents();
@@ -81,7 +83,8 @@ public:
 
     TWordRange& Range() { return range_; } // the whole main text
     void SaveAs(const QString& FileName);
-    void PrintOut();
+    // The print job carries JobTitle (the recipient's name) as its title.
+    void PrintOut(const QString& JobTitle = QString());
     void PrintPreview();
     void Close();
 

@@ -41,7 +41,7 @@ bool PrintGreeting(MergeControls& c, const QString& Marker, const QString& FullN
                 c.WordDocument1.PrintPreview();
                 ShowMessage(QStringLiteral("Для прдолжения - нажмите кнопку Ok"));
             } else {
-                c.WordDocument1.PrintOut();
+                c.WordDocument1.PrintOut(FullName); // the queue shows whose greeting prints
             }
             result = true;
         }

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers for the tests against a real office: template files written as flat ODF and turned
 // into other formats by the office itself, reading a saved document's text back, and finding
-// (and ending) the office process that serves our pipe.
+// (and signalling) the processes of a server's office.
+#include "platform/Office.h"
 #include "platform/office/LibreOffice.h"
 
 #include <QCoreApplication>
@@ -234,27 +235,22 @@ private:
     QProcess process_;
 };
 
-// Ids of the processes serving our pipe (the office's launcher and the office itself).
-inline QList<qint64> OfficePids() {
-    QList<qint64> pids;
-    const QByteArray needle = QStringLiteral("pipe,name=%1;").arg(office::PipeName()).toUtf8();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
-            pids << pid;
-    }
-    return pids;
+// Ids of the processes of the server's office (the office's launcher and the office itself).
+inline QList<qint64> OfficePids(const IOfficeServer& server) {
+    const QString profile = office::ProfileFolder(server);
+    return profile.isEmpty() ? QList<qint64>() : office::ProcessesOnProfile(profile);
 }
 
-// Ends the office that serves our pipe, as a crash would.
-inline void KillOffice() {
-    for (qint64 pid : OfficePids())
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-    for (int i = 0; i < 100 && !OfficePids().isEmpty(); ++i)
+// Sends a signal to the server's office (every process of its profile).
+inline void SignalOffice(const IOfficeServer& server, int sig) {
+    for (qint64 pid : OfficePids(server))
+        ::kill(static_cast<pid_t>(pid), sig);
+}
+
+// Ends the server's office, as a crash would.
+inline void KillOffice(const IOfficeServer& server) {
+    SignalOffice(server, SIGKILL);
+    for (int i = 0; i < 100 && !OfficePids(server).isEmpty(); ++i)
         QThread::msleep(50);
 }
 

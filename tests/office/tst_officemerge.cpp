@@ -229,7 +229,7 @@ private slots:
         std::shared_ptr<IOfficeDocument> open;
         if (documentOpen)
             open = server_->Open(templatePath);
-        KillOffice();
+        KillOffice(*server_);
         if (open) {
             QVERIFY_THROWS_EXCEPTION(EOleException, open->ReplaceFirst("@1", "x"));
             open->Close(); // harmless on a dead document
@@ -252,14 +252,14 @@ private slots:
     }
 
     void disconnectLeavesOfficeRunning() {
-        const QList<qint64> before = OfficePids();
+        const QList<qint64> before = OfficePids(*server_);
         QVERIFY(!before.isEmpty());
         server_->Disconnect();
         QVERIFY(!server_->Connected());
         server_->Disconnect(); // twice is harmless
-        QCOMPARE(OfficePids(), before);
+        QCOMPARE(OfficePids(*server_), before);
         server_->Connect();
-        QCOMPARE(OfficePids(), before);
+        QCOMPARE(OfficePids(*server_), before);
     }
 };
 

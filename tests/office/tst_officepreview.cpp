@@ -171,7 +171,6 @@ private slots:
         }
         doc->Close();
         server->Disconnect();
-        KillOffice(); // ours alone: this HOME gives it a pipe of its own
         QVERIFY(raised);
     }
 };

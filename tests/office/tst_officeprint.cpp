@@ -39,12 +39,32 @@ class TestOfficePrint : public QObject {
         QVERIFY(doc->ReplaceFirst(QStringLiteral("@1"), name));
         doc->SaveAs(tmp_.path() + QStringLiteral("/~~Tmp.doc"));
         try {
-            doc->PrintOut();
+            doc->PrintOut(name);
         } catch (...) {
             doc->Close();
             throw;
         }
         doc->Close();
+    }
+
+    // Recreates the test queue with its driver and makes it the default again.
+    void RestoreQueue() {
+        QString out;
+        QStringList args{"-p", queue_, "-E", "-v", "cups-pdf:/" + queue_};
+        if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_PPD"))
+            args << "-P" << qEnvironmentVariable("VELMORA_TEST_PPD");
+        QVERIFY2(Run(QStringLiteral("lpadmin"), args, &out), qPrintable(out));
+        QVERIFY2(Run(QStringLiteral("lpadmin"), {"-d", queue_}, &out), qPrintable(out));
+    }
+
+    // The error of one greeting, or empty when it printed.
+    QString PrintError(const QString& name) {
+        try {
+            PrintGreeting(name);
+        } catch (const EOleException& e) {
+            return e.Message();
+        }
+        return {};
     }
 
 private slots:
@@ -83,7 +103,8 @@ private slots:
         QTest::addColumn<QStringList>("breakArgs");
         QTest::addColumn<QString>("mendCmd");
         QTest::addColumn<QStringList>("mendArgs");
-        // "absent" comes last: the office learns of printers only when it starts.
+        // "absent" comes last: the office learns of printers only when it starts. Another
+        // printer stays installed, so that the error is about ours.
         QTest::newRow("stopped") << "cupsdisable" << QStringList{} << "cupsenable" << QStringList{};
         QTest::newRow("rejecting jobs") << "cupsreject" << QStringList{} << "cupsaccept" << QStringList{};
         QTest::newRow("absent") << "lpadmin" << QStringList{"-x"} << "lpadmin" << QStringList{"-d"};
@@ -97,25 +118,40 @@ private slots:
         WaitForQueue();
         const QStringList before = Pdfs();
         QString out;
+        const QString other = queue_ + QStringLiteral("-other");
+        if (breakCmd == "lpadmin")
+            QVERIFY2(Run(QStringLiteral("lpadmin"), {"-p", other, "-E", "-v", "file:///dev/null"}, &out), qPrintable(out));
         QVERIFY2(Run(breakCmd, breakArgs << queue_, &out), qPrintable(out));
-        bool raised = false;
-        try {
-            PrintGreeting(QStringLiteral("Петров Пётр"));
-        } catch (const EOleException& e) {
-            raised = true;
-            QVERIFY2(e.Message().contains(queue_), qPrintable(e.Message()));
+        const QString error = PrintError(QStringLiteral("Петров Пётр"));
+        if (breakCmd == "lpadmin") {
+            RestoreQueue();
+            Run(QStringLiteral("lpadmin"), {"-x", other});
+        } else {
+            QVERIFY2(Run(mendCmd, mendArgs << queue_, &out), qPrintable(out));
         }
-        if (breakCmd == "lpadmin") { // recreate it, with its driver, before making it the default again
-            QStringList args{"-p", queue_, "-E", "-v", "cups-pdf:/" + queue_};
-            if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_PPD"))
-                args << "-P" << qEnvironmentVariable("VELMORA_TEST_PPD");
-            QVERIFY2(Run(QStringLiteral("lpadmin"), args, &out), qPrintable(out));
-        }
-        QVERIFY2(Run(mendCmd, mendArgs << queue_, &out), qPrintable(out));
-        QVERIFY(raised);
+        QVERIFY2(error.contains(queue_), qPrintable(error));
         WaitForQueue();
         QCOMPARE(Pdfs(), before);
         QVERIFY(!server_->ActiveDocument());
+    }
+
+    // With no printer at all the office reports a stand-in of its own; the error says what to do.
+    // Once a printer is there again, the next greeting prints without a restart of the program.
+    void noPrinterAtAll() {
+        WaitForQueue();
+        QString out;
+        QVERIFY2(Run(QStringLiteral("lpadmin"), {"-x", queue_}, &out), qPrintable(out));
+        server_->Disconnect();
+        server_->EndOffice(); // the next office starts without a printer
+        const QString error = PrintError(QStringLiteral("Сидоров"));
+        RestoreQueue();
+        QVERIFY2(error.contains(QStringLiteral("No printer is installed")) &&
+                     error.contains(QStringLiteral("install a printer or choose a default printer")),
+                 qPrintable(error));
+        const QStringList before = Pdfs();
+        QCOMPARE(PrintError(QStringLiteral("Сидоров")), QString());
+        WaitForQueue();
+        QCOMPARE(Pdfs().size(), before.size() + 1);
     }
 };
 

@@ -102,7 +102,7 @@ void TstPrintRunOffice::runAfterOfficeWasKilled() {
     form.SpinEdit1->SetValue(1);
     form.SpeedButton4Click();
     QVERIFY(WaitForPdfs(0));
-    officetest::KillOffice();
+    officetest::KillOffice(form.WordApplication1.Server());
 
     // At most one run may fail, with the office's error; then the run prints every name again.
     int before = PdfCount();

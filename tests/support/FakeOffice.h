@@ -19,6 +19,7 @@ struct FakeOfficeLog {
     QSet<QString> missingFor;    // names whose merge finds no marker
     std::function<void(const QString& call)> onCall; // runs at each call, after logging
     int openDocuments = 0;
+    QStringList jobTitles;       // the title of each print job, in order
 
     void Hit(const QString& call, const QString& logged) {
         calls << logged;
@@ -40,7 +41,10 @@ public:
         return !log_.missingFor.contains(replaceWith);
     }
     void SaveAs(const QString& path) override { log_.Hit(QStringLiteral("SaveAs"), QStringLiteral("SaveAs:") + path); }
-    void PrintOut() override { log_.Hit(QStringLiteral("PrintOut"), QStringLiteral("PrintOut")); }
+    void PrintOut(const QString& jobTitle) override {
+        log_.Hit(QStringLiteral("PrintOut"), QStringLiteral("PrintOut"));
+        log_.jobTitles << jobTitle;
+    }
     void PrintPreview() override { log_.Hit(QStringLiteral("PrintPreview"), QStringLiteral("PrintPreview")); }
     void Close() override {
         log_.Hit(QStringLiteral("Close"), QStringLiteral("Close"));
@@ -68,6 +72,7 @@ public:
             log_.calls << QStringLiteral("Disconnect");
         log_.connected = false;
     }
+    void EndOffice() noexcept override { log_.calls << QStringLiteral("EndOffice"); }
     std::shared_ptr<IOfficeDocument> Open(const QString& path) override {
         log_.Hit(QStringLiteral("Open"), QStringLiteral("Open:") + path);
         active_ = std::make_shared<FakeDocument>(log_);

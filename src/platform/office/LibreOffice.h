@@ -1,16 +1,28 @@
 #pragma once
 // Details of the LibreOffice server that tests and benchmarks need beside IOfficeServer.
+#include <QList>
 #include <QString>
 #include <cstdint>
 
+class IOfficeServer;
+
 namespace office {
 
-// The pipe our office listens on: one per user and per HOME, so a run with a temporary
-// HOME never reaches the user's own office.
-QString PipeName();
+// Where Velmora keeps its offices' profiles: $XDG_CACHE_HOME/velmora, else ~/.cache/velmora.
+QString CacheFolder();
 
-// "uno:pipe,name=...;urp;StarOffice.ComponentContext" for PipeName().
-QString ConnectUrl();
+// The pipe an office on the profile in `profileFolder` listens on: one per user and profile.
+QString PipeName(const QString& profileFolder);
+
+// "uno:pipe,name=...;urp;StarOffice.ComponentContext" for a pipe name.
+QString ConnectUrl(const QString& pipeName);
+
+// The profile folder of the office of a server made by CreateLibreOfficeServer (empty until
+// its first connection).
+QString ProfileFolder(const IOfficeServer& server);
+
+// Ids of this user's processes running on that profile (the office's launcher and the office).
+QList<qint64> ProcessesOnProfile(const QString& profileFolder);
 
 // The message an EOleException carries: the office's description less trailing blanks,
 // control characters and full stops; else the system text for the code; else "OLE error %.8x".
@@ -22,5 +34,7 @@ inline constexpr std::uint32_t kInvalidArg = 0x80070057u;     // bad argument (e
 inline constexpr std::uint32_t kDisconnected = 0x80010108u;   // the office went away during the call
 inline constexpr std::uint32_t kServerExecFailure = 0x80080005u; // the office could not be started or reached
 inline constexpr std::uint32_t kCantSave = 0x80030103u;       // the document could not be written
+inline constexpr std::uint32_t kTimeout = 0x800705B4u;        // the office or the scheduler did not answer in time
+inline constexpr std::uint32_t kNoPrinter = 0x80040201u;      // no usable printer: the office's list may be stale
 
 } // namespace office

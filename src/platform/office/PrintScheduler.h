@@ -1,0 +1,49 @@
+#pragma once
+// Questions to the print scheduler (CUPS, the one the office prints through), each bounded:
+// the office itself passes over a stopped queue, a missing printer and a full queue in silence.
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+typedef struct _http_s http_t;
+
+namespace office {
+
+struct QueueState {
+    bool stopped = false;
+    bool accepting = true;
+};
+
+class PrintScheduler {
+public:
+    // Connects within `bound`; every answer must then come within `bound` too, else the
+    // question raises an EOleException saying that the scheduler did not answer.
+    explicit PrintScheduler(std::chrono::milliseconds bound);
+    ~PrintScheduler();
+    PrintScheduler(const PrintScheduler&) = delete;
+    PrintScheduler& operator=(const PrintScheduler&) = delete;
+
+    // The state of a printer or class; nothing when the scheduler knows none of that name.
+    std::optional<QueueState> Queue(const QString& name);
+    // How many printers the scheduler has.
+    int PrinterCount();
+    // How many jobs, on any of its queues, have not finished yet (the scheduler's limit counts those).
+    int ActiveJobs();
+
+private:
+    struct Answer;
+    Answer Ask(void* request, const char* resource);
+    [[noreturn]] void NoAnswer();
+
+    http_t* http_ = nullptr;
+    std::chrono::milliseconds bound_;
+    bool timedOut_ = false;
+};
+
+// Raises the error for a printer the office cannot print on, or returns when it is ready:
+// no printer at all, an unknown one, stopped, not accepting jobs, or a scheduler that does
+// not answer. Raised with kNoPrinter when the office's printer list may be out of date.
+void CheckPrinterReady(const QString& name, std::chrono::milliseconds bound);
+
+} // namespace office
