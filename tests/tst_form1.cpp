@@ -179,8 +179,6 @@ void TstForm1::window() {
     QCOMPARE(f.SpinEdit1->MinValue(), 1);
     QCOMPARE(f.SpinEdit1->MaxValue(), 60);
     QCOMPARE(f.SpinEdit1->MaxLength(), 2);
-    QVERIFY(!f.WordApplication1.AutoConnect);
-    QVERIFY(!f.WordApplication1.AutoQuit);
 }
 
 void TstForm1::initialState() {

@@ -11,7 +11,6 @@
 
 void PrepareApplication(TApplication& app) {
     app.SetTitle(QStringLiteral("Velmora"));
-    app.setApplicationName(QStringLiteral("Velmora"));
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The layout was made for a narrow 8-point font; Liberation Sans at 11 px fits it and has Cyrillic.
     QFont font(QStringLiteral("Liberation Sans"));

@@ -16,7 +16,6 @@ public:
 
     // Replaces the items; none is selected afterwards.
     void SetItems(const QStringList& items);
-    QStringList Items() const { return items_; }
     int Count() const { return int(buttons_.size()); }
 
     // -1 when no item is selected.
@@ -37,5 +36,4 @@ private:
 
     QButtonGroup* group_;
     QList<QRadioButton*> buttons_;
-    QStringList items_;
 };
