@@ -11,7 +11,8 @@ class TWordApplication;
 class TWordDocuments {
 public:
     explicit TWordDocuments(TWordApplication& app) : app_(app) {}
-    // Opens FileName; it becomes the application's ActiveDocument.
+    // Opens FileName; it becomes the application's ActiveDocument. The collection holds the
+    // document it opened last, so that it lives until it is closed.
     void Open(const QString& FileName);
 
 private:
@@ -19,7 +20,7 @@ private:
     void CloseUnfinished() noexcept;
 
     TWordApplication& app_;
-    std::weak_ptr<IOfficeDocument> opened_;
+    std::shared_ptr<IOfficeDocument> opened_;
 };
 
 class TWordApplication {
