@@ -10,6 +10,7 @@
 #include "platform/images/Pictures.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Gauge.h"
+#include "platform/widgets/GroupBox.h"
 #include "platform/widgets/ListBox.h"
 #include "platform/widgets/Memo.h"
 #include "platform/widgets/Panel.h"
@@ -25,7 +26,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -102,7 +102,7 @@ void TForm1::CreateControls() {
     SpeedButton5->setText(QStringLiteral("..."));
     SpeedButton5->setToolTip(QStringLiteral("Выбрать документ WORD в качестве Шаблона"));
 
-    GroupBox1 = Place(new QGroupBox(QStringLiteral("Список поздравляемых : "), Page0), "GroupBox1", {0, 0, 312, 257});
+    GroupBox1 = Place(new TGroupBox(QStringLiteral("Список поздравляемых : "), Page0), "GroupBox1", {0, 0, 312, 257});
 
     Memo1 = Place(new TMemo(GroupBox1), "Memo1", {2, 15, 308, 209});
 

@@ -10,12 +10,12 @@
 #include <memory>
 
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class TAboutBox;
 class TBitBtn;
 class TGauge;
+class TGroupBox;
 class TListBox;
 class TMemo;
 class TPanel;
@@ -49,7 +49,7 @@ public:
     QWidget* Page0 = nullptr;
     QLabel* Label1 = nullptr;
     TSpeedButton* SpeedButton5 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
+    TGroupBox* GroupBox1 = nullptr;
     TMemo* Memo1 = nullptr;
     TPanel* Panel3 = nullptr;
     TSpeedButton* SpeedButton2 = nullptr;
