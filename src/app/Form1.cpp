@@ -285,8 +285,14 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     };
     step([this] { printRun_->StopForClose(); });
     const QString ini = ExeDir + IniName;
-    step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text()); });
-    step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName"), ListFileName); });
+    step([&] {
+        if (!PathProblemTold(QStringLiteral("Etalon"), Edit1->text()))
+            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text());
+    });
+    step([&] {
+        if (!PathProblemTold(QStringLiteral("ListName"), ListFileName))
+            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName"), ListFileName);
+    });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"), DelayMode); });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
     WordApplication1.Disconnect();
@@ -302,13 +308,28 @@ void TForm1::SpeedButton1Click() {
         aboutBox_->exec();
 }
 
-void TForm1::SpeedButton2Click() { SpeedButton2Command(OD2, SD1, *Memo1, ListFileName); }
+void TForm1::SpeedButton2Click() {
+    const QString before = ListFileName;
+    SpeedButton2Command(OD2, SD1, *Memo1, ListFileName);
+    if (ListFileName != before)
+        TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
+}
 
-void TForm1::SpeedButton3Click() { SpeedButton3Command(SD1, OD2, *Memo1, ListFileName); }
+void TForm1::SpeedButton3Click() {
+    const QString before = ListFileName;
+    SpeedButton3Command(SD1, OD2, *Memo1, ListFileName);
+    if (ListFileName != before)
+        TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
+}
 
 void TForm1::SpeedButton4Click() { printRun_->Execute(); }
 
-void TForm1::SpeedButton5Click() { SpeedButton5Command(OD1, *Edit1); }
+void TForm1::SpeedButton5Click() {
+    const QString before = Edit1->text();
+    SpeedButton5Command(OD1, *Edit1);
+    if (Edit1->text() != before)
+        TellIfPathCannotBeStored(QStringLiteral("Etalon"), Edit1->text());
+}
 
 void TForm1::SpeedButton6Click() { Close(); }
 
@@ -329,6 +350,21 @@ void TForm1::CheckBox2Click() { ::CheckBox2Click(*CheckBox1, *CheckBox2); }
 void TForm1::ApplyDelaySettings() {
     PacingControls c{*RadioGroup1, *SpinEdit1, *Timer1, DelayMode, DelaySeconds};
     ::ApplyDelaySettings(c);
+}
+
+void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
+    const QString problem = WriteIniStringProblem(ExeDir + IniName, QStringLiteral("ANY"), key, path);
+    if (problem.isEmpty() || toldPathProblems_.contains(problem))
+        return;
+    toldPathProblems_.insert(problem);
+    // The same box and text as a failed write at closing.
+    if (auto* app = Application())
+        app->ShowException(problem);
+}
+
+bool TForm1::PathProblemTold(const QString& key, const QString& path) const {
+    const QString problem = WriteIniStringProblem(ExeDir + IniName, QStringLiteral("ANY"), key, path);
+    return !problem.isEmpty() && toldPathProblems_.contains(problem);
 }
 
 bool TForm1::PrintGreeting(const QString& Marker, const QString& FullName) {

@@ -6,6 +6,7 @@
 #include "platform/Word.h"
 #include "printing/PrintRun.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -100,7 +101,12 @@ private:
     bool PrintGreeting(const QString& Marker, const QString& FullName);
     void CreateControls();
     void BindEvents();
+    // A picked path the settings file cannot hold is kept for this run; the user hears of it
+    // once, when it is picked, and closing does not try to store it again.
+    void TellIfPathCannotBeStored(const QString& key, const QString& path);
+    bool PathProblemTold(const QString& key, const QString& path) const;
 
     std::unique_ptr<TPrintRun> printRun_;
     TAboutBox* aboutBox_ = nullptr;
+    QSet<QString> toldPathProblems_;
 };
