@@ -16,6 +16,7 @@
 #include "platform/widgets/SpeedButton.h"
 #include "platform/widgets/TabbedNotebook.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,14 +55,26 @@ QPoint FindExact(const QImage& image, const QImage& picture, std::optional<QRgb>
     return {-1, -1};
 }
 
-// Watches for modal windows while a box or dialog runs and hands each to the test.
+// Watches for modal windows while a box or dialog runs and hands each to the test. A window still
+// open after the deadline is closed, so that a fault fails the test instead of hanging it.
 struct ModalWatch {
     QTimer timer;
+    QElapsedTimer running;
     std::function<void(QWidget*)> onModal;
     ModalWatch() {
         timer.setInterval(10);
+        running.start();
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible() && onModal)
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            if (running.elapsed() > 20000) {
+                qWarning("%s left unanswered", w->metaObject()->className());
+                if (auto* dialog = qobject_cast<QDialog*>(w))
+                    dialog->reject();
+                return;
+            }
+            if (onModal)
                 onModal(w);
         });
         timer.start();
