@@ -1,11 +1,11 @@
 // Start-up restores the settings and the last list; closing saves them and cleans up.
 #include "support/FakeBoxes.h"
+#include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
 #include "inputs/IniFile.h"
 #include "platform/Application.h"
-#include "platform/FileDialogs.h"
 #include "platform/widgets/Memo.h"
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/SpinEdit.h"
@@ -15,24 +15,6 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTabBar>
-
-namespace {
-
-// Every dialog picks the same path.
-class PickingDialogs final : public IFileDialogRunner {
-public:
-    explicit PickingDialogs(const QString& path) : path_(path) { SetFileDialogRunner(this); }
-    ~PickingDialogs() override { SetFileDialogRunner(nullptr); }
-    bool Run(const TOpenDialog&, QString& picked) override {
-        picked = path_;
-        return true;
-    }
-
-private:
-    QString path_;
-};
-
-} // namespace
 
 class TstStartup : public QObject {
     Q_OBJECT
@@ -210,7 +192,8 @@ void TstStartup::unstorablePathToldOnceWhenPicked() {
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     FakeBoxes boxes;
-    PickingDialogs dialogs(picked);
+    FakeDialogs dialogs;
+    dialogs.pick = picked;
     f.RadioGroup1->SetItemIndex(1); // a change that closing must still write
     auto* pick = f.findChild<QAbstractButton*>(button);
     QVERIFY(pick);

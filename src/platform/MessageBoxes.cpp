@@ -1,6 +1,5 @@
 #include "platform/MessageBoxes.h"
 
-#include "platform/Application.h"
 #include "platform/ScreenCentre.h"
 
 #include <QApplication>
@@ -15,13 +14,9 @@
 namespace {
 
 IMessageBoxes* g_override = nullptr;
-int g_beeps = 0;
 
-QString AppTitle() {
-    if (auto* app = Application())
-        return app->Title();
-    return QCoreApplication::applicationName();
-}
+// The application's title: the program sets its name to it.
+QString AppTitle() { return QCoreApplication::applicationName(); }
 
 // Wrap the text at half the screen's width, as the system boxes do.
 void LimitWidth(QMessageBox& box) {
@@ -67,6 +62,7 @@ public:
     }
     void LaunchError(const QString& text) override { ErrorBox(QStringLiteral("Error"), text); }
     void ShowException(const QString& text) override { ErrorBox(AppTitle(), text); }
+    void Beep(unsigned) override { QApplication::beep(); }
 
 private:
     static void ErrorBox(const QString& caption, const QString& text) {
@@ -90,9 +86,3 @@ IMessageBoxes& MessageBoxes() { return g_override ? *g_override : QtMessageBoxes
 
 void SetMessageBoxes(IMessageBoxes* boxes) { g_override = boxes; }
 
-void MessageBeep(unsigned) {
-    ++g_beeps;
-    QApplication::beep();
-}
-
-int BeepCount() { return g_beeps; }

@@ -3,6 +3,7 @@
 // into other formats by the office itself, reading a saved document's text back, and finding
 // (and ending) the office process that serves our pipe.
 #include "platform/office/LibreOffice.h"
+#include "support/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,12 +80,6 @@ inline QByteArray FlatOdf(const QString& body, const QString& master = {}, const
 )")
         .arg(body, master, styles)
         .toUtf8();
-}
-
-inline void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(bytes);
 }
 
 // A plain UNO client on an office of its own (own pipe and profile), for making templates and

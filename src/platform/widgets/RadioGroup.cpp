@@ -1,5 +1,7 @@
 #include "platform/widgets/RadioGroup.h"
 
+#include "platform/Guard.h"
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QRadioButton>
@@ -8,7 +10,7 @@ TRadioGroup::TRadioGroup(QWidget* parent) : TGroupBox(parent), group_(new QButto
     group_->setExclusive(true);
     connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked && OnClick)
-            OnClick();
+            RunGuarded(OnClick);
     });
 }
 
@@ -18,7 +20,6 @@ void TRadioGroup::SetItems(const QStringList& items) {
         delete button;
     }
     buttons_.clear();
-    items_ = items;
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items.at(i), this);
         group_->addButton(button, i);

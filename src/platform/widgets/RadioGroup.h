@@ -17,7 +17,6 @@ public:
 
     // Replaces the items; none is selected afterwards.
     void SetItems(const QStringList& items);
-    QStringList Items() const { return items_; }
     int Count() const { return int(buttons_.size()); }
 
     // -1 when no item is selected.
@@ -38,5 +37,4 @@ private:
 
     QButtonGroup* group_;
     QList<QRadioButton*> buttons_;
-    QStringList items_;
 };

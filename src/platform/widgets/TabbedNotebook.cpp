@@ -1,5 +1,7 @@
 #include "platform/widgets/TabbedNotebook.h"
 
+#include "platform/Guard.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -208,8 +210,9 @@ bool TTabbedNotebook::UserSelectPage(int index) {
     if (index < 0 || index >= count() || index == currentIndex())
         return false;
     bool allowChange = true;
-    if (OnChange)
-        OnChange(index, allowChange);
+    // A handler that fails ends with its error shown, and the page stays as it was.
+    if (OnChange && !RunGuarded([&] { OnChange(index, allowChange); }))
+        return false;
     // The handler may have changed the notebook itself; switch only to a page that still exists.
     if (!allowChange || index >= count())
         return false;
