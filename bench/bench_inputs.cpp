@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
     TMemo memo;
     QElapsedTimer t;
     t.start();
-    LoadListFile(memo, dat);
+    memo.SetText(LoadListFile(dat, TMemo::Capacity));
     const double load = t.nsecsElapsed() / 1e6;
     t.restart();
-    SaveListFile(memo, dir.filePath("saved.dat"));
+    SaveListFile(dir.filePath("saved.dat"), memo.Text());
     std::printf("list of %d names (%lld bytes): load %.1f ms, save %.1f ms\n", names, (long long)list.size(), load,
                 t.nsecsElapsed() / 1e6);
     return 0;

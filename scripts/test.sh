@@ -10,7 +10,5 @@ build=${VELMORA_BUILD_DIR:-$top/build}
 
 status=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -L unit --output-on-failure -j "$(nproc)" || status=1
-if [ -x "$top/scripts/with-office-env.sh" ]; then
-    "$top/scripts/with-office-env.sh" ctest --test-dir "$build" -L office --output-on-failure || status=1
-fi
+bash "$top/scripts/with-office-env.sh" ctest --test-dir "$build" -L office --output-on-failure || status=1
 exit $status

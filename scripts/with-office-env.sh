@@ -5,8 +5,14 @@
 #   - an Xvfb display (DISPLAY) for the tests that show the office's window;
 #   - a private print scheduler on its own socket (CUPS_SERVER) with a PDF queue as its default
 #     (VELMORA_TEST_QUEUE), writing into VELMORA_TEST_PDF_DIR.
-# The machine's printers, default printer and scheduler are never touched.
+# The machine's printers, default printer and scheduler are never touched, and neither are the
+# user's own CUPS settings (~/.cups/lpoptions): HOME and CUPS_SERVER are ours before any CUPS call.
 # Exits with CMD's status.
+#
+# Ended normally or by a signal it can trap, it tears everything down. A SIGKILL leaves behind the
+# Xvfb and cupsd it started, any office started under its HOME, its folder
+# /tmp/velmora-office-env.XXXXXX and the file /etc/cups/cups-pdf-velmora-test-PID.conf; the next run
+# finds such leftovers by the pid file in the folder and removes them before it starts.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -14,7 +20,43 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
+log() { echo "with-office-env: $*" >&2; }
+
+# Processes started on behalf of a run (the office, started detached by the program under test)
+# carry that run's temporary HOME (or one below it) in their environment; end exactly those.
+kill_processes_of() {
+    local dir=$1 sig=$2 pid
+    for env in /proc/[0-9]*/environ; do
+        pid=${env#/proc/}
+        pid=${pid%/environ}
+        [ "$pid" = "$$" ] && continue
+        if grep -qzE "^HOME=$dir/home(/|\$)" "$env" 2>/dev/null; then
+            kill "-$sig" "$pid" 2>/dev/null || true
+        fi
+    done
+}
+
+# A run ended by SIGKILL left its folder behind with its pid file; clear up after it.
+remove_leftovers() {
+    local dir owner pid
+    for dir in /tmp/velmora-office-env.*; do
+        [ -f "$dir/pid" ] || continue
+        owner=$(cat "$dir/pid" 2>/dev/null || true)
+        [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
+        log "removing what an earlier run left: $dir"
+        kill_processes_of "$dir" KILL
+        for pid in $(cat "$dir/xvfb.pid" "$dir/cupsd.pid" 2>/dev/null); do
+            kill -KILL "$pid" 2>/dev/null || true
+        done
+        [ -n "$owner" ] && rm -f "/etc/cups/cups-pdf-velmora-test-$owner.conf"
+        rm -rf "$dir"
+    done
+}
+
+remove_leftovers
+
 base=$(mktemp -d /tmp/velmora-office-env.XXXXXX)
+echo $$ >"$base/pid"
 # The scheduler runs its filters as an unprivileged user, which must reach these folders.
 chmod 755 "$base"
 queue="velmora-test-$$"
@@ -22,27 +64,11 @@ cupspdf_conf="/etc/cups/cups-pdf-$queue.conf"
 xvfb_pid=""
 cupsd_pid=""
 
-log() { echo "with-office-env: $*" >&2; }
-
-# Processes started on our behalf (the office, started detached by the program under test)
-# carry our temporary HOME (or one below it) in their environment; end exactly those, by their id.
-kill_our_processes() {
-    local sig=$1 pid
-    for env in /proc/[0-9]*/environ; do
-        pid=${env#/proc/}
-        pid=${pid%/environ}
-        [ "$pid" = "$$" ] && continue
-        if grep -qzE "^HOME=$base/home(/|\$)" "$env" 2>/dev/null; then
-            kill "-$sig" "$pid" 2>/dev/null || true
-        fi
-    done
-}
-
 cleanup() {
     set +e
-    kill_our_processes TERM
+    kill_processes_of "$base" TERM
     sleep 0.5
-    kill_our_processes KILL
+    kill_processes_of "$base" KILL
     if [ -n "$cupsd_pid" ]; then
         kill "$cupsd_pid" 2>/dev/null
         wait "$cupsd_pid" 2>/dev/null
@@ -62,11 +88,18 @@ mkdir -p "$base/home" "$base/pdf" "$base/cups-pdf-spool" \
          "$base/cups/state" "$base/cups/log"
 chmod 1777 "$base/pdf" "$base/cups-pdf-spool"
 chmod 755 "$base/home"
+# Ours before any CUPS call: a Default line in the user's ~/.cups/lpoptions must not count.
+export HOME="$base/home"
+# The user's folders follow HOME: the office profiles go to its cache folder.
+export XDG_CACHE_HOME="$HOME/.cache" XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+sock="$base/cups/cups.sock"
+export CUPS_SERVER="$sock"
 
 # --- X display --------------------------------------------------------------------------------
 # Xvfb picks a free display itself and writes its number to the given descriptor.
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$base/display" >"$base/xvfb.log" 2>&1 &
 xvfb_pid=$!
+echo "$xvfb_pid" >"$base/xvfb.pid"
 display=""
 for _ in $(seq 100); do
     display=$(tr -dc '0-9' <"$base/display" 2>/dev/null || true)
@@ -82,7 +115,6 @@ if [ -z "$display" ]; then
 fi
 
 # --- print scheduler --------------------------------------------------------------------------
-sock="$base/cups/cups.sock"
 group=lp
 getent group lpadmin >/dev/null && group=lpadmin
 cat >"$base/cups/etc/cups-files.conf" <<EOF
@@ -130,7 +162,7 @@ EOF
 
 cupsd -f -c "$base/cups/etc/cupsd.conf" -s "$base/cups/etc/cups-files.conf" >"$base/cupsd.out" 2>&1 &
 cupsd_pid=$!
-export CUPS_SERVER="$sock"
+echo "$cupsd_pid" >"$base/cupsd.pid"
 ready=""
 for _ in $(seq 100); do
     if lpstat -r >/dev/null 2>&1; then ready=1; break; fi
@@ -156,9 +188,6 @@ if [ "$(lpstat -d 2>/dev/null)" != "system default destination: $queue" ]; then
     exit 1
 fi
 
-export HOME="$base/home"
-# The user's folders follow HOME: the office profiles go to the cache folder.
-export XDG_CACHE_HOME="$HOME/.cache" XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
 export DISPLAY=":$display"
 export PRINTER="$queue"
 export VELMORA_TEST_QUEUE="$queue"

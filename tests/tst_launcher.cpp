@@ -2,10 +2,12 @@
 #include "inputs/TemplateCommands.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
+#include "support/FakeBoxes.h"
+#include "support/FakeDialogs.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,35 +15,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-class FakeBoxes final : public IMessageBoxes {
-public:
-    QStringList messages, launchErrors;
-    void ShowMessage(const QString& text) override { messages << text; }
-    bool Confirm(const QString&) override { return true; }
-    void LaunchError(const QString& text) override { launchErrors << text; }
-    void ShowException(const QString& text) override { messages << text; }
-};
-
-class FakeDialogs final : public IFileDialogRunner {
-public:
-    QString pick;
-    bool cancel = false;
-    bool Run(const TOpenDialog&, QString& picked) override {
-        if (cancel)
-            return false;
-        picked = pick;
-        return true;
-    }
-};
-
-void WriteFile(const QString& path, const QByteArray& bytes, bool executable = false) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(f.write(bytes), bytes.size());
-    if (executable)
-        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser));
-}
 
 // A path of exactly `size` characters under base, folders made, the file written.
 QString LongPath(QString path, int size) {
@@ -51,7 +24,7 @@ QString LongPath(QString path, int size) {
             return {};
     }
     path += u'/' + QString(size - path.size() - 5, u'x') + QStringLiteral(".doc");
-    WriteFile(path, "doc");
+    WriteBytes(path, "doc");
     return path;
 }
 
@@ -93,7 +66,7 @@ void TstLauncher::initTestCase() {
     QVERIFY(QDir().mkpath(dir_.filePath("empty-bin")));
     QVERIFY(QDir().mkpath(dir_.filePath("docs")));
     // Records its arguments, each ending in a zero byte, then moves the record in place at once.
-    WriteFile(bin_ + "/xdg-open",
+    WriteBytes(bin_ + "/xdg-open",
               "#!/bin/sh\n"
               ": > '" + record_.toUtf8() + ".part'\n"
               "for a in \"$@\"; do printf '%s\\000' \"$a\" >> '" + record_.toUtf8() + ".part'; done\n"
@@ -113,7 +86,7 @@ void TstLauncher::cleanupTestCase() {
 void TstLauncher::init() {
     QFile::remove(record_);
     QFile::remove(dir_.filePath("docs/canary"));
-    boxes_ = FakeBoxes();
+    boxes_.Clear();
     SetMessageBoxes(&boxes_);
 }
 
@@ -186,8 +159,8 @@ void TstLauncher::pathArrivesAsOneArgument() {
     QFETCH(QString, name);
     const QString path = name.isEmpty() ? LongPath(dir_.filePath("docs"), 600) : dir_.filePath("docs/" + name);
     QCOMPARE(path.size(), name.isEmpty() ? 600 : path.size());
-    WriteFile(path, "doc");
-    const int before = BeepCount();
+    WriteBytes(path, "doc");
+    const qsizetype before = boxes_.beeps.size();
     QCOMPARE(StartCommandLine(QStringLiteral("start \"") + path + u'"'), 33);
     QCOMPARE(RecordedArgs(5000), QStringList{path});
     QFile::remove(record_);
@@ -195,13 +168,13 @@ void TstLauncher::pathArrivesAsOneArgument() {
     QCOMPARE(RecordedArgs(5000), QStringList{path});
     QVERIFY(!QFile::exists(dir_.filePath("docs/canary")));
     QVERIFY(!QFile::exists(dir_.filePath("canary")));
-    QCOMPARE(BeepCount(), before);
-    QVERIFY(boxes_.launchErrors.isEmpty());
+    QCOMPARE(boxes_.beeps.size(), before);
+    QVERIFY(boxes_.Texts("launch").isEmpty());
 }
 
 void TstLauncher::otherCommandLines() {
     const QString doc = dir_.filePath("docs/other.doc");
-    WriteFile(doc, "doc");
+    WriteBytes(doc, "doc");
     // A relative document name reaches the opener as an absolute path.
     QVERIFY(RunCommand(true, QStringLiteral("start \"other.doc\""), 1));
     QCOMPARE(RecordedArgs(5000), QStringList{doc});
@@ -228,7 +201,7 @@ void TstLauncher::failures() {
     QFETCH(QString, setup);
     QFETCH(int, code);
     QString path = dir_.filePath("docs/present.doc");
-    WriteFile(path, "doc");
+    WriteBytes(path, "doc");
     if (setup == "empty-path" || setup == "long") {
         qputenv("PATH", dir_.filePath("empty-bin").toUtf8());
     } else if (setup == "no-document") {
@@ -238,7 +211,7 @@ void TstLauncher::failures() {
     } else {
         const QString other = dir_.filePath(setup);
         QVERIFY(QDir().mkpath(other));
-        WriteFile(other + "/xdg-open", setup == "bad-format" ? QByteArray("\x7f" "ELF\x01junk") : QByteArray("#!/bin/sh\n"),
+        WriteBytes(other + "/xdg-open", setup == "bad-format" ? QByteArray("\x7f" "ELF\x01junk") : QByteArray("#!/bin/sh\n"),
                   setup == "bad-format");
         qputenv("PATH", other.toUtf8());
     }
@@ -246,22 +219,23 @@ void TstLauncher::failures() {
         path = LongPath(dir_.filePath("docs/long"), 700);
     }
     const QString commandLine = QStringLiteral("start \"") + path + u'"';
-    const int before = BeepCount();
+    const qsizetype before = boxes_.beeps.size();
     QVERIFY(!OpenDocument(true, path, SW_SHOWMAXIMIZED));
-    QCOMPARE(BeepCount(), before + 1);
-    QCOMPARE(boxes_.launchErrors,
+    QCOMPARE(boxes_.beeps.size(), before + 1);
+    QCOMPARE(boxes_.beeps.last(), 16u);
+    QCOMPARE(boxes_.Texts("launch"),
              QStringList{QStringLiteral("ОШИБКА ЗАПУСКА : ") + commandLine + QStringLiteral("  (КодОшибки=") +
                          QString::number(code) + u')'});
-    QVERIFY(boxes_.messages.isEmpty());
+    QVERIFY(boxes_.Texts("message").isEmpty() && boxes_.Texts("error").isEmpty());
     QCOMPARE(StartCommandLine(commandLine), code);
 }
 
 void TstLauncher::noReportIsSilent() {
     qputenv("PATH", dir_.filePath("empty-bin").toUtf8());
-    const int before = BeepCount();
+    const qsizetype before = boxes_.beeps.size();
     QVERIFY(!RunCommand(false, QStringLiteral("start \"/nonexistent.doc\""), 3));
-    QCOMPARE(BeepCount(), before);
-    QVERIFY(boxes_.launchErrors.isEmpty());
+    QCOMPARE(boxes_.beeps.size(), before);
+    QVERIFY(boxes_.Texts("launch").isEmpty());
 }
 
 void TstLauncher::editTemplate_data() {
@@ -285,32 +259,26 @@ void TstLauncher::editTemplate() {
     QFETCH(bool, launched);
     QFETCH(QString, message);
     const QString docs = dir_.filePath("docs");
-    WriteFile(docs + "/t.doc", "doc");
-    QLineEdit Edit1;
-    Edit1.setText(QString(edit).replace("%1", docs));
+    WriteBytes(docs + "/t.doc", "doc");
+    const QString field = QString(edit).replace("%1", docs);
     QString TemplateFileName = QStringLiteral("before");
-    BitBtn1Command(Edit1, TemplateFileName);
+    EditTemplate(field, TemplateFileName);
     QCOMPARE(TemplateFileName, QString(templateName).replace("%1", docs));
-    QCOMPARE(Edit1.text(), QString(edit).replace("%1", docs));
-    QCOMPARE(boxes_.messages, message.isEmpty() ? QStringList() : QStringList{message});
-    QVERIFY(boxes_.launchErrors.isEmpty());
+    QCOMPARE(boxes_.Texts("message"), message.isEmpty() ? QStringList() : QStringList{message});
+    QVERIFY(boxes_.Texts("launch").isEmpty());
     QCOMPARE(RecordedArgs(launched ? 5000 : 200), launched ? QStringList{docs + "/t.doc"} : QStringList());
 }
 
 void TstLauncher::chooseTemplate() {
     FakeDialogs dialogs;
-    SetFileDialogRunner(&dialogs);
     TOpenDialog OD1;
-    QLineEdit Edit1;
-    Edit1.setText(QStringLiteral("/old.doc"));
     dialogs.pick = QStringLiteral("  /no/such/file.doc ");
-    SpeedButton5Command(OD1, Edit1);
-    QCOMPARE(Edit1.text(), dialogs.pick); // neither trimmed nor checked
+    QCOMPARE(ChooseTemplate(OD1), std::optional<QString>(dialogs.pick)); // neither trimmed nor checked
     QCOMPARE(OD1.FileName, dialogs.pick);
     dialogs.cancel = true;
-    SpeedButton5Command(OD1, Edit1);
-    QCOMPARE(Edit1.text(), dialogs.pick);
-    QVERIFY(boxes_.messages.isEmpty());
+    QCOMPARE(ChooseTemplate(OD1), std::nullopt);
+    QCOMPARE(OD1.FileName, dialogs.pick);
+    QVERIFY(boxes_.Texts("message").isEmpty() && boxes_.Texts("error").isEmpty());
 }
 
 QTEST_MAIN(TstLauncher)

@@ -3,6 +3,9 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/widgets/Memo.h"
+#include "support/FakeBoxes.h"
+#include "support/FakeDialogs.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,51 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers each dialog with the next scripted pick (a null string cancels) and notes what it saw.
-class FakeDialogs final : public IFileDialogRunner {
-public:
-    QString pick;
-    bool cancel = false;
-    int runs = 0;
-    QString seenInitialDir, seenFileName;
-    bool seenSave = false;
-    bool Run(const TOpenDialog& dialog, QString& picked) override {
-        ++runs;
-        seenInitialDir = dialog.InitialDir;
-        seenFileName = dialog.FileName;
-        seenSave = dialog.IsSave();
-        if (cancel)
-            return false;
-        picked = pick;
-        return true;
-    }
-};
-
-class FakeBoxes final : public IMessageBoxes {
-public:
-    QStringList shown;
-    void ShowMessage(const QString& text) override { shown << text; }
-    bool Confirm(const QString& text) override {
-        shown << text;
-        return true;
-    }
-    void LaunchError(const QString& text) override { shown << text; }
-    void ShowException(const QString& text) override { shown << text; }
-};
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
 
 const QString kNotFound = QStringLiteral("Файл со списком поздравляемых не найден !");
 
@@ -78,7 +36,6 @@ private slots:
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
     QScopedPointer<QTemporaryDir> dir_;
-    QScopedPointer<TMemo> memo_;
     FakeDialogs dialogs_;
     FakeBoxes boxes_;
     TOpenDialog od2_;
@@ -89,9 +46,8 @@ private:
 void TstListCommands::init() {
     dir_.reset(new QTemporaryDir);
     QVERIFY(dir_->isValid());
-    memo_.reset(new TMemo);
-    dialogs_ = FakeDialogs();
-    boxes_.shown.clear();
+    dialogs_.Clear();
+    boxes_.Clear();
     od2_ = TOpenDialog();
     sd1_ = TSaveDialog();
     listFileName_ = QStringLiteral("/earlier/list.dat");
@@ -160,13 +116,13 @@ void TstListCommands::open() {
     }
     od2_.FileName = path("sub/previous.dat");
     sd1_.FileName = QStringLiteral("/saved/before.dat");
-    memo_->SetText(QStringLiteral("before"));
     dialogs_.cancel = pick.isEmpty();
     dialogs_.pick = pick.isEmpty() ? QString() : path(pick);
 
     bool raised = false;
+    std::optional<QString> loaded;
     try {
-        SpeedButton2Command(od2_, sd1_, *memo_, listFileName_);
+        loaded = OpenList(od2_, sd1_, listFileName_, TMemo::Capacity);
     } catch (const Exception&) {
         raised = true;
     }
@@ -176,14 +132,14 @@ void TstListCommands::open() {
     QCOMPARE(dialogs_.seenFileName, path("sub/previous.dat"));
     QVERIFY(!dialogs_.seenSave);
     QCOMPARE(raised, outcome == 3);
-    QCOMPARE(boxes_.shown, outcome == 2 ? QStringList{kNotFound} : QStringList());
+    QCOMPARE(boxes_.shown, outcome == 2 ? QStringList{"message: " + kNotFound} : QStringList());
     QCOMPARE(od2_.FileName, outcome == 1 ? path("sub/previous.dat") : path(pick));
     if (outcome == 0) {
-        QCOMPARE(memo_->Text(), QStringLiteral("Иванов\r\n"));
+        QCOMPARE(loaded, std::optional<QString>(QStringLiteral("Иванов\r\n")));
         QCOMPARE(sd1_.FileName, path(pick));
         QCOMPARE(listFileName_, path(pick));
     } else {
-        QCOMPARE(memo_->Text(), QStringLiteral("before"));
+        QVERIFY(!loaded);
         QCOMPARE(sd1_.FileName, QStringLiteral("/saved/before.dat"));
         QCOMPARE(listFileName_, QStringLiteral("/earlier/list.dat"));
     }
@@ -191,13 +147,12 @@ void TstListCommands::open() {
 
 void TstListCommands::openSameTextStillTakesPath() {
     WriteBytes(path("list.dat"), "a\r\nb");
-    memo_->SetText(QStringLiteral("a\r\nb"));
     dialogs_.pick = path("list.dat");
-    SpeedButton2Command(od2_, sd1_, *memo_, listFileName_);
+    const std::optional<QString> loaded = OpenList(od2_, sd1_, listFileName_, TMemo::Capacity);
     QCOMPARE(dialogs_.seenInitialDir, QString()); // no file name yet: the dialog's own folder
     QCOMPARE(listFileName_, path("list.dat"));
     QCOMPARE(sd1_.FileName, path("list.dat"));
-    QCOMPARE(memo_->Text(), QStringLiteral("a\r\nb"));
+    QCOMPARE(loaded, std::optional<QString>(QStringLiteral("a\r\nb")));
 }
 
 void TstListCommands::save_data() {
@@ -222,13 +177,12 @@ void TstListCommands::save() {
     WriteBytes(path("old.dat"), "old");
     sd1_.FileName = path("previous.dat");
     od2_.FileName = QStringLiteral("/opened/before.dat");
-    memo_->SetText(text);
     dialogs_.cancel = pick.isEmpty();
     dialogs_.pick = pick.isEmpty() ? QString() : path(pick);
 
     bool raised = false;
     try {
-        SpeedButton3Command(sd1_, od2_, *memo_, listFileName_);
+        SaveList(sd1_, od2_, text, listFileName_);
     } catch (const Exception&) {
         raised = true;
     }
@@ -239,7 +193,6 @@ void TstListCommands::save() {
     QCOMPARE(raised, outcome == 2);
     QVERIFY(boxes_.shown.isEmpty());
     QCOMPARE(sd1_.FileName, outcome == 1 ? path("previous.dat") : path(pick));
-    QCOMPARE(memo_->Text(), text);
     if (outcome == 0) {
         QCOMPARE(ReadBytes(path(pick)), bytes);
         QCOMPARE(listFileName_, path(pick));

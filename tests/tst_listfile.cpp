@@ -25,8 +25,6 @@ private slots:
     void loadAndSave();
     void everyByteRoundTrips();
     void randomBytesLoad();
-    void equalTextLeavesEditorAlone_data();
-    void equalTextLeavesEditorAlone();
     void loadErrors_data();
     void loadErrors();
     void tooLong_data();
@@ -109,14 +107,14 @@ void TstListFile::loadAndSave() {
     QFETCH(QByteArray, saved);
     WriteBytes(path("in.dat"), file);
     memo_->SetText(QStringLiteral("старый текст"));
-    LoadListFile(*memo_, path("in.dat"));
+    memo_->SetText(LoadListFile(path("in.dat"), TMemo::Capacity));
     QCOMPARE(memo_->Text(), text);
     QCOMPARE(memo_->LinesCount(), entries);
-    SaveListFile(*memo_, path("out.dat"));
+    SaveListFile(path("out.dat"), memo_->Text());
     QCOMPARE(ReadBytes(path("out.dat")), saved);
     // What the program wrote reads back as the same text.
     memo_->SetText(QString());
-    LoadListFile(*memo_, path("out.dat"));
+    memo_->SetText(LoadListFile(path("out.dat"), TMemo::Capacity));
     QCOMPARE(memo_->Text(), text);
 }
 
@@ -131,10 +129,10 @@ void TstListFile::everyByteRoundTrips() {
             file += "\r\n";
     }
     WriteBytes(path("all.dat"), file);
-    LoadListFile(*memo_, path("all.dat"));
+    memo_->SetText(LoadListFile(path("all.dat"), TMemo::Capacity));
     QCOMPARE(memo_->Text(), DecodeCp1251(file));
     QVERIFY(memo_->Text().contains(QChar(0x98)));
-    SaveListFile(*memo_, path("again.dat"));
+    SaveListFile(path("again.dat"), memo_->Text());
     QCOMPARE(ReadBytes(path("again.dat")), file);
 }
 
@@ -144,36 +142,10 @@ void TstListFile::randomBytesLoad() {
     for (char& c : file)
         c = char(random.bounded(1, 256)); // no zero byte, so all of it loads
     WriteBytes(path("noise.dat"), file);
-    LoadListFile(*memo_, path("noise.dat"));
+    memo_->SetText(LoadListFile(path("noise.dat"), TMemo::Capacity));
     QCOMPARE(memo_->Text(), DecodeCp1251(NormaliseLineBreaks(file)));
-    SaveListFile(*memo_, path("noise2.dat"));
+    SaveListFile(path("noise2.dat"), memo_->Text());
     QCOMPARE(ReadBytes(path("noise2.dat")), NormaliseLineBreaks(file));
-}
-
-void TstListFile::equalTextLeavesEditorAlone_data() {
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>("untouched");
-    QTest::newRow("same text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2") << true;
-    QTest::newRow("same after normalising") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\n\xCF\xE5\xF2\xF0\xEE\xE2")
-                                            << true;
-    QTest::newRow("same before a zero byte")
-        << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2\0tail", 19) << true;
-    QTest::newRow("different text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n") << false;
-}
-
-void TstListFile::equalTextLeavesEditorAlone() {
-    QFETCH(QByteArray, file);
-    QFETCH(bool, untouched);
-    memo_->SetText(QStringLiteral("Иванов\r\nПетро"));
-    QTextCursor cursor(memo_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("в")); // leaves an undo step as the marker
-    QVERIFY(memo_->document()->isUndoAvailable());
-    WriteBytes(path("list.dat"), file);
-    LoadListFile(*memo_, path("list.dat"));
-    QCOMPARE(memo_->document()->isUndoAvailable(), untouched);
-    const qsizetype zero = file.indexOf('\0');
-    QCOMPARE(memo_->Text(), DecodeCp1251(NormaliseLineBreaks(zero < 0 ? file : file.left(zero))));
 }
 
 void TstListFile::loadErrors_data() {
@@ -199,7 +171,7 @@ void TstListFile::loadErrors() {
     }
     memo_->SetText(QStringLiteral("kept"));
     try {
-        LoadListFile(*memo_, path(name));
+        memo_->SetText(LoadListFile(path(name), TMemo::Capacity));
         QFAIL("no error raised");
     } catch (const EFOpenError& e) {
         QCOMPARE(e.Message(), QStringLiteral("Cannot open file ") + path(name));
@@ -235,9 +207,9 @@ void TstListFile::tooLong() {
         }
     }
     memo_->SetText(QStringLiteral("kept"));
-    QVERIFY_THROWS_EXCEPTION(EOutOfResources, LoadListFile(*memo_, path("big.dat")));
+    QVERIFY_THROWS_EXCEPTION(EOutOfResources, memo_->SetText(LoadListFile(path("big.dat"), TMemo::Capacity)));
     try {
-        LoadListFile(*memo_, path("big.dat"));
+        memo_->SetText(LoadListFile(path("big.dat"), TMemo::Capacity));
     } catch (const EOutOfResources& e) {
         QCOMPARE(e.Message(), QStringLiteral("Text exceeds memo capacity"));
     }
@@ -247,10 +219,10 @@ void TstListFile::tooLong() {
 void TstListFile::saveReplacesWholeFile() {
     WriteBytes(path("list.dat"), QByteArray(1000, 'z'));
     memo_->SetText(QStringLiteral("a"));
-    SaveListFile(*memo_, path("list.dat"));
+    SaveListFile(path("list.dat"), memo_->Text());
     QCOMPARE(ReadBytes(path("list.dat")), QByteArray("a"));
     memo_->SetText(QString());
-    SaveListFile(*memo_, path("list.dat"));
+    SaveListFile(path("list.dat"), memo_->Text());
     QCOMPARE(ReadBytes(path("list.dat")), QByteArray());
     QVERIFY(Leftovers(dir_->path()).isEmpty());
 }
@@ -271,7 +243,7 @@ void TstListFile::saveErrors() {
         QVERIFY(QDir().mkdir(path(name)));
     memo_->SetText(QStringLiteral("a\r\nb"));
     try {
-        SaveListFile(*memo_, path(name));
+        SaveListFile(path(name), memo_->Text());
         QFAIL("no error raised");
     } catch (const EFCreateError& e) {
         QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path(name));
@@ -293,7 +265,7 @@ void TstListFile::failedSaveKeepsOldFile() {
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString message;
     try {
-        SaveListFile(*memo_, path("list.dat"));
+        SaveListFile(path("list.dat"), memo_->Text());
     } catch (const EWriteError& e) {
         message = e.Message();
     }
@@ -311,7 +283,7 @@ void TstListFile::readOnlyFileIsNotReplaced() {
     QVERIFY(QFile::setPermissions(path("list.dat"), QFileDevice::ReadOwner));
     memo_->SetText(QStringLiteral("new"));
     try {
-        SaveListFile(*memo_, path("list.dat"));
+        SaveListFile(path("list.dat"), memo_->Text());
         QFAIL("no error raised");
     } catch (const EFCreateError& e) {
         QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path("list.dat"));
@@ -344,7 +316,7 @@ void TstListFile::foreignCharacterRefused() {
     WriteBytes(path("old.dat"), "old");
     for (const QString& name : {QStringLiteral("old.dat"), QStringLiteral("new.dat")}) {
         try {
-            SaveListFile(*memo_, path(name));
+            SaveListFile(path(name), memo_->Text());
             QFAIL("no error raised");
         } catch (const EEncodingError& e) {
             QCOMPARE(e.Message(), expected);

@@ -18,9 +18,12 @@ struct MergeFixture : FormFixture {
         f->Edit1->setText(QStringLiteral("/tpl/Шаблон.doc"));
         office.calls.clear();
     }
+    // The merge step as the print run calls it, with the options the window shows.
     bool Merge(const QString& name) {
-        MergeControls c{f->WordApplication1, f->WordDocument1, *f->Edit1, *f->CheckBox1, *f->CheckBox2, f->ExeDir};
-        return PrintGreeting(c, QStringLiteral("@1"), name);
+        TMergeStep merge(f->WordApplication1, f->WordDocument1);
+        const MergeOptions options{f->Edit1->text(), f->ExeDir + QStringLiteral("~~Tmp.doc"), f->CheckBox1->isChecked(),
+                                   f->CheckBox2->isChecked()};
+        return merge.PrintGreeting(options, QStringLiteral("@1"), name);
     }
 };
 

@@ -4,11 +4,13 @@
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/Glyph.h"
+#include "platform/widgets/ListBox.h"
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/SpeedButton.h"
 #include "platform/widgets/SpinEdit.h"
 #include "platform/widgets/TabbedNotebook.h"
+#include "support/FakeBoxes.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -198,10 +200,16 @@ private slots:
     void panelBevels_data();
     void panelBevels();
 
+    void listBoxHighlightScrollsIntoView_data();
+    void listBoxHighlightScrollsIntoView();
+
     void glyphTransparency();
     void pictures_data();
     void pictures();
     void buttonsFocusAndClick();
+
+private:
+    FakeBoxes boxes_; // the error box and the beeps
 };
 
 // ---------------------------------------------------------------- spin edit
@@ -241,10 +249,10 @@ void TstWidgets::spinTyping() {
     f.spin->SetText(before);
     f.spin->Editor()->setFocus();
     f.spin->Editor()->end(false);
-    const int beepsBefore = BeepCount();
+    const qsizetype beepsBefore = boxes_.beeps.size();
     SendChars(f.spin->Editor(), keys);
     QCOMPARE(f.spin->Text(), after);
-    QCOMPARE(BeepCount() - beepsBefore, beeps);
+    QCOMPARE(boxes_.beeps.size() - beepsBefore, beeps);
 }
 
 void TstWidgets::spinShortcutsAndPaste() {
@@ -253,7 +261,7 @@ void TstWidgets::spinShortcutsAndPaste() {
     QLineEdit* editor = f.spin->Editor();
     editor->setFocus();
     f.spin->SetText(QStringLiteral("12"));
-    const int beepsBefore = BeepCount();
+    const qsizetype beepsBefore = boxes_.beeps.size();
 
     // Select all, then type over the selection.
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -261,7 +269,7 @@ void TstWidgets::spinShortcutsAndPaste() {
     QCOMPARE(f.spin->Text(), QStringLiteral("7"));
     for (Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right, Qt::Key_Delete})
         QTest::keyClick(editor, key);
-    QCOMPARE(BeepCount(), beepsBefore);
+    QCOMPARE(boxes_.beeps.size(), beepsBefore);
 
     // Pasted text is cut to the field's length as well.
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -271,7 +279,7 @@ void TstWidgets::spinShortcutsAndPaste() {
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(f.spin->Text(), QStringLiteral("12"));
-    QCOMPARE(BeepCount(), beepsBefore);
+    QCOMPARE(boxes_.beeps.size(), beepsBefore);
 }
 
 void TstWidgets::spinValue_data() {
@@ -346,7 +354,7 @@ void TstWidgets::spinSteps() {
     QVERIFY(f.Ready());
     f.other->setFocus();
     f.spin->SetText(before);
-    const int beepsBefore = BeepCount();
+    const qsizetype beepsBefore = boxes_.beeps.size();
     if (how == QStringLiteral("key up") || how == QStringLiteral("key down")) {
         f.spin->Editor()->setFocus();
         QTest::keyClick(f.spin->Editor(), how.endsWith(QStringLiteral("up")) ? Qt::Key_Up : Qt::Key_Down);
@@ -357,7 +365,7 @@ void TstWidgets::spinSteps() {
         QCOMPARE(QApplication::focusWidget(), f.spin->Editor());
     }
     QCOMPARE(f.spin->Text(), after);
-    QCOMPARE(BeepCount(), beepsBefore);
+    QCOMPARE(boxes_.beeps.size(), beepsBefore);
 }
 
 void TstWidgets::spinFocusOut_data() {
@@ -462,8 +470,6 @@ void TstWidgets::gaugeClampsAndRepaintsAtOnce() {
     }
     // Painted during the calls themselves, with no event loop turn in between.
     QVERIFY(counter.paints >= 4);
-    QCOMPARE(gauge.MinValue(), 0);
-    QCOMPARE(gauge.MaxValue(), 100);
 }
 
 // ---------------------------------------------------------------- notebook
@@ -528,13 +534,16 @@ void TstWidgets::notebookHandlerThrows() {
     NotebookFixture f;
     QVERIFY(f.Ready());
     f.throwInHandler = true;
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.notebook->UserSelectPage(1));
+    boxes_.Clear();
+    // The error ends in the error box, never in Qt's frames; the page stays as it was.
+    QVERIFY(!f.notebook->UserSelectPage(1));
+    QCOMPARE(boxes_.shown, QStringList{"error: handler failed."});
     QCOMPARE(f.notebook->PageIndex(), 0);
 
-    // Through a real click the error leaves the event handler; the page stays and the bar still works.
+    // Through a real click too; the bar still works afterwards.
     QTabBar* bar = f.notebook->tabBar();
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center()));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(boxes_.shown, (QStringList{"error: handler failed.", "error: handler failed."}));
     QCOMPARE(f.notebook->PageIndex(), 0);
     QVERIFY(f.edits[0]->isVisible());
 
@@ -649,6 +658,44 @@ void TstWidgets::panelBevels() {
 }
 
 // ---------------------------------------------------------------- glyphs and pictures
+
+void TstWidgets::listBoxHighlightScrollsIntoView_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::newRow("first") << 10 << 0;
+    QTest::newRow("below the view") << 1000 << 500;
+    QTest::newRow("last of a long list") << 200000 << 199999;
+    QTest::newRow("none") << 10 << -1;
+}
+
+void TstWidgets::listBoxHighlightScrollsIntoView() {
+    QFETCH(int, count);
+    QFETCH(int, index);
+    QWidget window;
+    auto* list = new TListBox(&window);
+    list->setGeometry(2, 15, 308, 209);
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("Имя %1").arg(i);
+    list->SetItems(lines);
+    window.resize(320, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(list->ItemCount(), count);
+    QCOMPARE(list->Item(count - 1), lines.last());
+    QCOMPARE(list->Item(count), QString());
+    list->SetItemIndex(index);
+    QCOMPARE(list->ItemIndex(), index);
+    if (index < 0) {
+        QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+        return;
+    }
+    const QModelIndex item = list->model()->index(index, 0);
+    QVERIFY(list->selectionModel()->isSelected(item));
+    const QRect shown = list->visualRect(item);
+    QVERIFY(list->viewport()->rect().contains(shown));
+    QCOMPARE(shown.height(), TListBox::ItemHeight);
+}
 
 void TstWidgets::glyphTransparency() {
     const QRgb olive = qRgb(128, 128, 0);

@@ -7,9 +7,11 @@
 #include "inputs/TemplateCommands.h"
 #include "platform/Application.h"
 #include "platform/ExePath.h"
+#include "platform/Guard.h"
 #include "platform/images/Pictures.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Gauge.h"
+#include "platform/widgets/GroupBox.h"
 #include "platform/widgets/ListBox.h"
 #include "platform/widgets/Memo.h"
 #include "platform/widgets/Panel.h"
@@ -25,7 +27,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -56,12 +57,7 @@ TForm1::TForm1(std::unique_ptr<IOfficeServer> office)
     CreateControls();
     BindEvents();
     // An error in start-up ends it where it arose; the window still opens.
-    try {
-        FormCreate();
-    } catch (...) {
-        if (auto* app = Application())
-            app->HandleException();
-    }
+    RunGuarded([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
@@ -102,7 +98,7 @@ void TForm1::CreateControls() {
     SpeedButton5->setText(QStringLiteral("..."));
     SpeedButton5->setToolTip(QStringLiteral("Выбрать документ WORD в качестве Шаблона"));
 
-    GroupBox1 = Place(new QGroupBox(QStringLiteral("Список поздравляемых : "), Page0), "GroupBox1", {0, 0, 312, 257});
+    GroupBox1 = Place(new TGroupBox(QStringLiteral("Список поздравляемых : "), Page0), "GroupBox1", {0, 0, 312, 257});
 
     Memo1 = Place(new TMemo(GroupBox1), "Memo1", {2, 15, 308, 209});
 
@@ -194,33 +190,27 @@ void TForm1::CreateControls() {
     OD2.DefaultExt = QStringLiteral("dat");
     OD2.Options = OD1.Options;
 
-    WordApplication1.AutoConnect = false;
-    WordApplication1.ConnectKind = TConnectKind::ckRunningOrNew;
-    WordApplication1.AutoQuit = false;
-    WordDocument1.AutoConnect = false;
-    WordDocument1.ConnectKind = TConnectKind::ckRunningOrNew;
-
     Timer1 = new TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetEnabled(false);
     Timer1->SetInterval(1000);
 
-    printRun_ = std::make_unique<TPrintRun>(PrintRunControls{
-        *Memo1, *ListBox1, *Gauge1, *Edit1, *RadioGroup1, *Timer1, WordApplication1, TimerDone, TemplateFileName,
-        [this] { ApplyDelaySettings(); },
-        [this](const QString& m, const QString& n) { return PrintGreeting(m, n); }});
+    merge_ = std::make_unique<TMergeStep>(WordApplication1, WordDocument1);
+    printRun_ = std::make_unique<TPrintRun>(static_cast<IPrintRunView&>(*this), *merge_, WordApplication1, *Timer1, TimerDone, TemplateFileName);
 }
 
 void TForm1::BindEvents() {
+    // Every handler runs through the guard: its error ends in the error box, never inside Qt.
     OnCloseQuery = [this](bool& CanClose) { FormCloseQuery(CanClose); };
-    connect(SpeedButton1, &QAbstractButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QAbstractButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton3, &QAbstractButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(SpeedButton4, &QAbstractButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(SpeedButton5, &QAbstractButton::clicked, this, [this] { SpeedButton5Click(); });
-    connect(SpeedButton6, &QAbstractButton::clicked, this, [this] { SpeedButton6Click(); });
-    connect(BitBtn1, &QAbstractButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(CheckBox2, &QAbstractButton::clicked, this, [this] { CheckBox2Click(); });
+    connect(SpeedButton1, &QAbstractButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QAbstractButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
+    connect(SpeedButton3, &QAbstractButton::clicked, this, Guarded([this] { SpeedButton3Click(); }));
+    connect(SpeedButton4, &QAbstractButton::clicked, this, Guarded([this] { SpeedButton4Click(); }));
+    connect(SpeedButton5, &QAbstractButton::clicked, this, Guarded([this] { SpeedButton5Click(); }));
+    connect(SpeedButton6, &QAbstractButton::clicked, this, Guarded([this] { SpeedButton6Click(); }));
+    connect(BitBtn1, &QAbstractButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+    connect(CheckBox2, &QAbstractButton::clicked, this, Guarded([this] { CheckBox2Click(); }));
+    // The widgets run these through the guard themselves.
     RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
     TN1->OnChange = [this](int NewTab, bool& AllowChange) { TN1Change(NewTab, AllowChange); };
     Timer1->OnTimer = [this] { Timer1Timer(); };
@@ -257,7 +247,7 @@ void TForm1::FormCreate() {
     Edit1->setText(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon")));
     ListFileName = TrimSpaces(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName")));
     if (!ListFileName.isEmpty() && QFileInfo(ListFileName).isFile()) {
-        LoadListFile(*Memo1, ListFileName);
+        ShowListText(LoadListFile(ListFileName, TMemo::Capacity));
         OD2.FileName = ListFileName;
         OD2.InitialDir = DialogFolder(ListFileName);
     }
@@ -285,8 +275,14 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     };
     step([this] { printRun_->StopForClose(); });
     const QString ini = ExeDir + IniName;
-    step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text()); });
-    step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName"), ListFileName); });
+    step([&] {
+        if (!PathProblemTold(QStringLiteral("Etalon"), Edit1->text()))
+            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text());
+    });
+    step([&] {
+        if (!PathProblemTold(QStringLiteral("ListName"), ListFileName))
+            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName"), ListFileName);
+    });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"), DelayMode); });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
     WordApplication1.Disconnect();
@@ -303,17 +299,33 @@ void TForm1::SpeedButton1Click() {
         aboutBox_->exec();
 }
 
-void TForm1::SpeedButton2Click() { SpeedButton2Command(OD2, SD1, *Memo1, ListFileName); }
+void TForm1::SpeedButton2Click() {
+    const QString before = ListFileName;
+    if (const auto text = OpenList(OD2, SD1, ListFileName, TMemo::Capacity))
+        ShowListText(*text);
+    if (ListFileName != before)
+        TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
+}
 
-void TForm1::SpeedButton3Click() { SpeedButton3Command(SD1, OD2, *Memo1, ListFileName); }
+void TForm1::SpeedButton3Click() {
+    const QString before = ListFileName;
+    SaveList(SD1, OD2, Memo1->Text(), ListFileName);
+    if (ListFileName != before)
+        TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
+}
 
 void TForm1::SpeedButton4Click() { printRun_->Execute(); }
 
-void TForm1::SpeedButton5Click() { SpeedButton5Command(OD1, *Edit1); }
+void TForm1::SpeedButton5Click() {
+    if (const auto picked = ChooseTemplate(OD1)) {
+        Edit1->setText(*picked);
+        TellIfPathCannotBeStored(QStringLiteral("Etalon"), *picked);
+    }
+}
 
 void TForm1::SpeedButton6Click() { Close(); }
 
-void TForm1::BitBtn1Click() { BitBtn1Command(*Edit1, TemplateFileName); }
+void TForm1::BitBtn1Click() { EditTemplate(Edit1->text(), TemplateFileName); }
 
 void TForm1::RadioGroup1Click() { ApplyDelaySettings(); }
 
@@ -323,16 +335,73 @@ void TForm1::TN1Change(int, bool& AllowChange) {
     AllowChange = true;
 }
 
-void TForm1::Timer1Timer() { ::Timer1Timer(*Timer1, TimerDone); }
+void TForm1::Timer1Timer() { OnPacingTick(*Timer1, TimerDone); }
 
-void TForm1::CheckBox2Click() { ::CheckBox2Click(*CheckBox1, *CheckBox2); }
+void TForm1::CheckBox2Click() {
+    if (CheckBox2->isChecked())
+        CheckBox1->setChecked(true);
+}
 
 void TForm1::ApplyDelaySettings() {
-    PacingControls c{*RadioGroup1, *SpinEdit1, *Timer1, DelayMode, DelaySeconds};
-    ::ApplyDelaySettings(c);
+    const PacingSettings taken = ReadPacingSettings(RadioGroup1->ItemIndex(), SpinEdit1->Text());
+    DelayMode = taken.DelayMode;
+    DelaySeconds = taken.DelaySeconds;
+    SpinEdit1->SetValue(DelaySeconds);
+    Timer1->SetInterval(DelaySeconds * 1000);
+    SpinEdit1->setVisible(DelayMode == 1);
 }
 
-bool TForm1::PrintGreeting(const QString& Marker, const QString& FullName) {
-    MergeControls c{WordApplication1, WordDocument1, *Edit1, *CheckBox1, *CheckBox2, ExeDir};
-    return ::PrintGreeting(c, Marker, FullName);
+void TForm1::ShowListText(const QString& text) {
+    if (text != Memo1->Text())
+        Memo1->SetText(text);
 }
+
+void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
+    const QString problem = WriteIniStringProblem(ExeDir + IniName, QStringLiteral("ANY"), key, path);
+    if (problem.isEmpty() || toldPathProblems_.contains(problem))
+        return;
+    toldPathProblems_.insert(problem);
+    // The same box and text as a failed write at closing.
+    if (auto* app = Application())
+        app->ShowException(problem);
+}
+
+bool TForm1::PathProblemTold(const QString& key, const QString& path) const {
+    const QString problem = WriteIniStringProblem(ExeDir + IniName, QStringLiteral("ANY"), key, path);
+    return !problem.isEmpty() && toldPathProblems_.contains(problem);
+}
+
+int TForm1::ListLineCount() const { return Memo1->LinesCount(); }
+
+QStringList TForm1::ListLines() const {
+    QStringList lines;
+    const int count = Memo1->LinesCount();
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i)
+        lines << Memo1->Line(i);
+    return lines;
+}
+
+QString TForm1::TemplateText() const { return Edit1->text(); }
+
+MergeOptions TForm1::CurrentMergeOptions() const {
+    return {Edit1->text(), ExeDir + QString::fromLatin1(TempDocumentName), CheckBox1->isChecked(),
+            CheckBox2->isChecked()};
+}
+
+int TForm1::PacingChoice() const { return RadioGroup1->ItemIndex(); }
+
+void TForm1::ShowProgress() { Gauge1->show(); }
+void TForm1::SetProgress(int percent) { Gauge1->SetProgress(percent); }
+void TForm1::HideProgress() { Gauge1->hide(); }
+
+void TForm1::ShowRunList(const QStringList& lines) {
+    ListBox1->SetItems(lines);
+    ListBox1->show();
+    ListBox1->raise();
+}
+
+int TForm1::RunListCount() const { return ListBox1->ItemCount(); }
+QString TForm1::RunListItem(int index) const { return ListBox1->Item(index); }
+void TForm1::HighlightRunItem(int index) { ListBox1->SetItemIndex(index); }
+void TForm1::HideRunList() { ListBox1->hide(); }

@@ -4,18 +4,20 @@
 #include "platform/FileDialogs.h"
 #include "platform/Form.h"
 #include "platform/Word.h"
+#include "printing/Merge.h"
 #include "printing/PrintRun.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
 
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class TAboutBox;
 class TBitBtn;
 class TGauge;
+class TGroupBox;
 class TListBox;
 class TMemo;
 class TPanel;
@@ -25,7 +27,7 @@ class TSpinEdit;
 class TTabbedNotebook;
 class TTimer;
 
-class TForm1 : public TForm {
+class TForm1 : public TForm, private IPrintRunView {
     Q_OBJECT
 public:
     // office: the word processor behind WordApplication1 (LibreOffice unless a test gives another).
@@ -33,46 +35,46 @@ public:
     ~TForm1() override;
 
     // State.
-    bool TimerDone = true;
-    QString ListFileName;
-    QString TemplateFileName;
-    QString ExeDir;
-    qint32 DelayMode = 0;
-    qint32 DelaySeconds = 0;
+    bool TimerDone = true;     // set by the pacing timer's tick; a timed wait lasts until it is true
+    QString ListFileName;      // the list file last loaded or saved; saved at closing
+    QString TemplateFileName;  // the trimmed template path of the last command that used it
+    QString ExeDir;            // the executable's folder, with its trailing '/'
+    qint32 DelayMode = 0;      // 0: wait for the user's OK; 1: wait for the timer
+    qint32 DelaySeconds = 0;   // length of a timed wait, 1..60
 
     // Controls, in the order of creation.
-    TPanel* Panel1 = nullptr;
-    TSpeedButton* SpeedButton1 = nullptr;
-    TSpeedButton* SpeedButton6 = nullptr;
-    TPanel* Panel2 = nullptr;
-    TTabbedNotebook* TN1 = nullptr;
-    QWidget* Page0 = nullptr;
-    QLabel* Label1 = nullptr;
-    TSpeedButton* SpeedButton5 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    TMemo* Memo1 = nullptr;
-    TPanel* Panel3 = nullptr;
-    TSpeedButton* SpeedButton2 = nullptr;
-    TSpeedButton* SpeedButton3 = nullptr;
-    TSpeedButton* SpeedButton4 = nullptr;
-    TGauge* Gauge1 = nullptr;
-    TListBox* ListBox1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    TBitBtn* BitBtn1 = nullptr;
-    QWidget* Page1 = nullptr;
-    TRadioGroup* RadioGroup1 = nullptr;
-    TSpinEdit* SpinEdit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
+    TPanel* Panel1 = nullptr;              // bottom strip
+    TSpeedButton* SpeedButton1 = nullptr;  // help ball: the About window
+    TSpeedButton* SpeedButton6 = nullptr;  // "Закрыть программу"
+    TPanel* Panel2 = nullptr;              // frame around the notebook
+    TTabbedNotebook* TN1 = nullptr;        // the two pages
+    QWidget* Page0 = nullptr;              // page "Работа"
+    QLabel* Label1 = nullptr;              // bold caption of the template row
+    TSpeedButton* SpeedButton5 = nullptr;  // "...": choose the template
+    TGroupBox* GroupBox1 = nullptr;        // "Список поздравляемых : "
+    TMemo* Memo1 = nullptr;                // the recipient list, one name per line
+    TPanel* Panel3 = nullptr;              // strip under the list with its buttons and the gauge
+    TSpeedButton* SpeedButton2 = nullptr;  // open a list file
+    TSpeedButton* SpeedButton3 = nullptr;  // save the list to a file
+    TSpeedButton* SpeedButton4 = nullptr;  // print the list
+    TGauge* Gauge1 = nullptr;              // progress of a print run, hidden otherwise
+    TListBox* ListBox1 = nullptr;          // the run's copy of the list over the editor, hidden otherwise
+    QLineEdit* Edit1 = nullptr;            // the template path, read-only
+    TBitBtn* BitBtn1 = nullptr;            // "Редактировать Шаблон ...": open the template for editing
+    QWidget* Page1 = nullptr;              // page "Настройка"
+    TRadioGroup* RadioGroup1 = nullptr;    // pacing choice: the user's OK or the timer
+    TSpinEdit* SpinEdit1 = nullptr;        // seconds of a timed wait, shown for the timer choice
+    QLineEdit* Edit2 = nullptr;            // the grey "секунд" beside the seconds
+    QCheckBox* CheckBox1 = nullptr;        // keep the word processor's window shown while printing
+    QCheckBox* CheckBox2 = nullptr;        // preview instead of printing
 
     // Non-visual components.
-    TOpenDialog OD1;
-    TSaveDialog SD1;
-    TOpenDialog OD2;
-    TWordApplication WordApplication1;
-    TWordDocument WordDocument1;
-    TTimer* Timer1 = nullptr;
+    TOpenDialog OD1;                   // choose the template
+    TSaveDialog SD1;                   // save the list
+    TOpenDialog OD2;                   // open a list
+    TWordApplication WordApplication1; // the word processor, connected on first use
+    TWordDocument WordDocument1;       // the document of the merge in progress
+    TTimer* Timer1 = nullptr;          // pacing timer, enabled only during a timed wait
 
     // The About window shown by SpeedButton1 (created after this window, as at start-up).
     void SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
@@ -92,15 +94,37 @@ public:
     void Timer1Timer();
     void CheckBox2Click();
 
-    void ApplyDelaySettings();
+    void ApplyDelaySettings() override;
 
     bool PrintRunInProgress() const { return printRun_ && printRun_->Running(); }
 
 private:
-    bool PrintGreeting(const QString& Marker, const QString& FullName);
     void CreateControls();
     void BindEvents();
+    // Puts a loaded list into the editor, leaving an editor that already holds it untouched.
+    void ShowListText(const QString& text);
+    // A picked path the settings file cannot hold is kept for this run; the user hears of it
+    // once, when it is picked, and closing does not try to store it again.
+    void TellIfPathCannotBeStored(const QString& key, const QString& path);
+    bool PathProblemTold(const QString& key, const QString& path) const;
 
+    // What the print run sees of this window.
+    int ListLineCount() const override;
+    QStringList ListLines() const override;
+    QString TemplateText() const override;
+    MergeOptions CurrentMergeOptions() const override;
+    int PacingChoice() const override;
+    void ShowProgress() override;
+    void SetProgress(int percent) override;
+    void HideProgress() override;
+    void ShowRunList(const QStringList& lines) override;
+    int RunListCount() const override;
+    QString RunListItem(int index) const override;
+    void HighlightRunItem(int index) override;
+    void HideRunList() override;
+
+    std::unique_ptr<TMergeStep> merge_;
     std::unique_ptr<TPrintRun> printRun_;
     TAboutBox* aboutBox_ = nullptr;
+    QSet<QString> toldPathProblems_;
 };

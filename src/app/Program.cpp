@@ -11,7 +11,6 @@
 
 void PrepareApplication(TApplication& app) {
     app.SetTitle(QStringLiteral("Velmora"));
-    app.setApplicationName(QStringLiteral("Velmora"));
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The layout was made for a narrow 8-point font; Liberation Sans at 11 px fits it and has Cyrillic.
     QFont font(QStringLiteral("Liberation Sans"));
@@ -20,9 +19,11 @@ void PrepareApplication(TApplication& app) {
     app.setWindowIcon(QIcon(QPixmap::fromImage(MainIcon())));
 }
 
-int RunVelmora(int argc, char** argv) {
+int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     TApplication app(argc, argv);
     PrepareApplication(app);
+    if (started)
+        started();
     TForm1 Form1;
     TAboutBox AboutBox(&Form1);
     Form1.SetAboutBox(&AboutBox);

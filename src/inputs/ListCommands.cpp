@@ -3,7 +3,6 @@
 #include "inputs/ListFile.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
-#include "platform/widgets/Memo.h"
 
 #include <QFileInfo>
 
@@ -18,26 +17,27 @@ QString DialogFolder(const QString& fileName) {
     return folder;
 }
 
-void SpeedButton2Command(TOpenDialog& OD2, TSaveDialog& SD1, TMemo& Memo1, QString& ListFileName) {
+std::optional<QString> OpenList(TOpenDialog& OD2, TSaveDialog& SD1, QString& ListFileName, qsizetype capacity) {
     OD2.InitialDir = DialogFolder(OD2.FileName);
     if (!OD2.Execute())
-        return;
+        return std::nullopt;
     const QString picked = OD2.FileName;
     if (!QFileInfo(picked).isFile()) {
         ShowMessage(QStringLiteral("Файл со списком поздравляемых не найден !"));
-        return;
+        return std::nullopt;
     }
-    LoadListFile(Memo1, picked);
+    QString text = LoadListFile(picked, capacity);
     SD1.FileName = picked;
     ListFileName = picked;
+    return text;
 }
 
-void SpeedButton3Command(TSaveDialog& SD1, TOpenDialog& OD2, TMemo& Memo1, QString& ListFileName) {
+void SaveList(TSaveDialog& SD1, TOpenDialog& OD2, const QString& text, QString& ListFileName) {
     SD1.InitialDir = DialogFolder(SD1.FileName);
     if (!SD1.Execute())
         return;
     const QString picked = SD1.FileName;
-    SaveListFile(Memo1, picked);
+    SaveListFile(picked, text);
     ListFileName = picked;
     OD2.FileName = picked;
 }

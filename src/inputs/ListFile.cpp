@@ -2,7 +2,6 @@
 
 #include "inputs/ReplaceFile.h"
 #include "platform/Exceptions.h"
-#include "platform/widgets/Memo.h"
 #include "util/Cp1251.h"
 
 #include <QFile>
@@ -83,7 +82,7 @@ QByteArray ListFileBytes(const QString& text) {
                  QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0')));
 }
 
-void LoadListFile(TMemo& memo, const QString& path) {
+QString LoadListFile(const QString& path, qsizetype capacity) {
     const QFileInfo info(path);
     if (!info.isFile()) // a folder, a pipe or a device is no list file
         CannotOpen(path);
@@ -92,7 +91,7 @@ void LoadListFile(TMemo& memo, const QString& path) {
         CannotOpen(path);
 
     // Checked before reading, so that a huge file is never taken into memory.
-    if (file.size() > TMemo::Capacity)
+    if (file.size() > capacity)
         TooLong();
     QByteArray bytes;
     while (true) {
@@ -100,7 +99,7 @@ void LoadListFile(TMemo& memo, const QString& path) {
         if (chunk.isEmpty())
             break;
         bytes += chunk;
-        if (bytes.size() > TMemo::Capacity)
+        if (bytes.size() > capacity)
             TooLong();
     }
     if (file.error() != QFileDevice::NoError)
@@ -111,16 +110,13 @@ void LoadListFile(TMemo& memo, const QString& path) {
     if (zero >= 0)
         bytes.truncate(zero);
     const QByteArray normalised = NormaliseLineBreaks(bytes);
-    if (normalised.size() > TMemo::Capacity) // one byte is one character
+    if (normalised.size() > capacity) // one byte is one character
         TooLong();
-    const QString text = DecodeCp1251(normalised);
-    if (text == memo.Text())
-        return;
-    memo.SetText(text);
+    return DecodeCp1251(normalised);
 }
 
-void SaveListFile(const TMemo& memo, const QString& path) {
-    const QByteArray bytes = ListFileBytes(memo.Text());
+void SaveListFile(const QString& path, const QString& text) {
+    const QByteArray bytes = ListFileBytes(text);
     switch (ReplaceFileContent(path, bytes)) {
     case ReplaceFileResult::Ok:
         return;

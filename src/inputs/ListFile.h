@@ -4,17 +4,15 @@
 #include <QByteArrayView>
 #include <QString>
 
-class TMemo;
+// The text a list file loads as: lone CR and lone LF become CR LF, and the text ends before the
+// first zero byte. capacity is the most characters the editor takes; a longer text raises
+// EOutOfResources before the file is read whole. Raises EFOpenError.
+QString LoadListFile(const QString& path, qsizetype capacity);
 
-// Replaces the editor's text with the file's. Lone CR and lone LF become CR LF; the text ends
-// before the first zero byte. When that text equals the editor's, the editor is left alone.
-// Raises EFOpenError, EOutOfResources.
-void LoadListFile(TMemo& memo, const QString& path);
-
-// Writes the editor's whole text. The old file stays as it was unless the new one is complete.
+// Writes the whole text. The old file stays as it was unless the new one is complete.
 // Raises EEncodingError (nothing written) for a character the code page cannot hold,
 // EFCreateError, EWriteError.
-void SaveListFile(const TMemo& memo, const QString& path);
+void SaveListFile(const QString& path, const QString& text);
 
 // CR LF stays, a lone CR or a lone LF becomes CR LF, every other byte is copied.
 QByteArray NormaliseLineBreaks(QByteArrayView bytes);

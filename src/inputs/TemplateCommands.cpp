@@ -6,16 +6,15 @@
 #include "util/Text.h"
 
 #include <QFileInfo>
-#include <QLineEdit>
 
-void SpeedButton5Command(TOpenDialog& OD1, QLineEdit& Edit1) {
+std::optional<QString> ChooseTemplate(TOpenDialog& OD1) {
     if (!OD1.Execute())
-        return;
-    Edit1.setText(OD1.FileName);
+        return std::nullopt;
+    return OD1.FileName;
 }
 
-void BitBtn1Command(const QLineEdit& Edit1, QString& TemplateFileName) {
-    TemplateFileName = TrimSpaces(Edit1.text());
+void EditTemplate(const QString& templateText, QString& TemplateFileName) {
+    TemplateFileName = TrimSpaces(templateText);
     if (TemplateFileName.isEmpty())
         return;
     if (QFileInfo(TemplateFileName).isFile())

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Guard.h"
 #include "platform/MessageBoxes.h"
 
 #include <new>
@@ -33,15 +34,13 @@ QString ExceptionMessage(std::exception_ptr error) {
     }
 }
 
-void TApplication::HandleException() { ShowException(ExceptionMessage(std::current_exception())); }
+void TApplication::HandleException() noexcept { ReportHandlerError(); }
 
-void TApplication::ShowException(const QString& message) {
-    ++showing_;
+void TApplication::ShowException(const QString& message) noexcept {
     try {
         MessageBoxes().ShowException(ErrorBoxText(message));
     } catch (...) {
     }
-    --showing_;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -9,19 +9,16 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
 
-    // Kept here rather than in applicationDisplayName, which Qt appends to every caption.
-    QString Title() const { return title_; }
-    void SetTitle(const QString& title) { title_ = title; }
+    // The title is the application's name: applicationDisplayName would be appended to every caption.
+    QString Title() const { return applicationName(); }
+    void SetTitle(const QString& title) { setApplicationName(title); }
 
     // Shows the error box for the error in flight (call from a catch block) and returns.
-    void HandleException();
-    void ShowException(const QString& message);
+    void HandleException() noexcept;
+    void ShowException(const QString& message) noexcept;
 
+    // The last net: handlers run through the guard (platform/Guard.h), so nothing should reach it.
     bool notify(QObject* receiver, QEvent* event) override;
-
-private:
-    QString title_;
-    int showing_ = 0;
 };
 
 // The one application object (nullptr before it exists).

@@ -1,6 +1,6 @@
 #include "platform/Form.h"
 
-#include "platform/Application.h"
+#include "platform/Guard.h"
 #include "platform/OfficeCall.h"
 
 #include <QCloseEvent>
@@ -30,15 +30,9 @@ void TForm::closeEvent(QCloseEvent* event) {
         return;
     }
     bool canClose = true;
-    if (OnCloseQuery) {
-        try {
-            OnCloseQuery(canClose);
-        } catch (...) {
-            canClose = false; // an error ends the query, and with it the close
-            if (auto* app = Application())
-                app->HandleException();
-        }
-    }
+    // An error ends the query, and with it the close.
+    if (OnCloseQuery && !RunGuarded([&] { OnCloseQuery(canClose); }))
+        canClose = false;
     if (canClose)
         event->accept();
     else

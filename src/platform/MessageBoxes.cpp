@@ -1,6 +1,6 @@
 #include "platform/MessageBoxes.h"
 
-#include "platform/Application.h"
+#include "platform/ScreenCentre.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -14,22 +14,9 @@
 namespace {
 
 IMessageBoxes* g_override = nullptr;
-int g_beeps = 0;
 
-QString AppTitle() {
-    if (auto* app = Application())
-        return app->Title();
-    return QCoreApplication::applicationName();
-}
-
-void CentreOnScreen(QMessageBox& box) {
-    box.adjustSize();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
-}
+// The application's title: the program sets its name to it.
+QString AppTitle() { return QCoreApplication::applicationName(); }
 
 // Wrap the text at half the screen's width, as the system boxes do.
 void LimitWidth(QMessageBox& box) {
@@ -43,8 +30,7 @@ void LimitWidth(QMessageBox& box) {
 
 int Run(QMessageBox& box) {
     box.setWindowModality(Qt::ApplicationModal);
-    LimitWidth(box);
-    CentreOnScreen(box);
+    LimitWidth(box); // the box centres itself once it has its final size
     // The office's window may have come to the front meanwhile: the box must not hide behind it.
     QTimer::singleShot(0, &box, [&box] {
         box.raise();
@@ -56,7 +42,7 @@ int Run(QMessageBox& box) {
 class QtBoxes final : public IMessageBoxes {
 public:
     void ShowMessage(const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+        TCentredMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
@@ -64,7 +50,7 @@ public:
         Run(box);
     }
     bool Confirm(const QString& text) override {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
+        TCentredMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
                         QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -76,10 +62,11 @@ public:
     }
     void LaunchError(const QString& text) override { ErrorBox(QStringLiteral("Error"), text); }
     void ShowException(const QString& text) override { ErrorBox(AppTitle(), text); }
+    void Beep(unsigned) override { QApplication::beep(); }
 
 private:
     static void ErrorBox(const QString& caption, const QString& text) {
-        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+        TCentredMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
@@ -99,9 +86,3 @@ IMessageBoxes& MessageBoxes() { return g_override ? *g_override : QtMessageBoxes
 
 void SetMessageBoxes(IMessageBoxes* boxes) { g_override = boxes; }
 
-void MessageBeep(unsigned) {
-    ++g_beeps;
-    QApplication::beep();
-}
-
-int BeepCount() { return g_beeps; }

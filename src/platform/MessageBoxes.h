@@ -13,6 +13,8 @@ public:
     virtual void LaunchError(const QString& text) = 0;
     // Unhandled error: caption the application title, error icon, "OK". Text is final.
     virtual void ShowException(const QString& text) = 0;
+    // A system sound: MB_ICONERROR (16) for a failed launch, 0 for the plain beep.
+    virtual void Beep(unsigned type) = 0;
 };
 
 // The boxes in use: the real Qt ones unless a test has put its own in place.
@@ -25,7 +27,4 @@ IMessageBoxes& QtMessageBoxes();
 
 inline void ShowMessage(const QString& text) { MessageBoxes().ShowMessage(text); }
 
-// System sounds. MB_ICONERROR is 16; 0 is the plain beep.
-void MessageBeep(unsigned type);
-// How many beeps were sounded so far (the offscreen platform makes no sound; tests count instead).
-int BeepCount();
+inline void MessageBeep(unsigned type) { MessageBoxes().Beep(type); }

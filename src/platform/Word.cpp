@@ -2,9 +2,22 @@
 
 #include "platform/Exceptions.h"
 
-std::shared_ptr<IOfficeDocument> TWordDocuments::Open(const QString& FileName) {
+void TWordDocuments::Open(const QString& FileName) {
+    opened_.reset();
     app_.EnsureConnected();
-    return app_.server_->Open(FileName);
+    opened_ = app_.server_->Open(FileName);
+}
+
+void TWordDocuments::CloseUnfinished() noexcept {
+    const std::shared_ptr<IOfficeDocument> doc = std::move(opened_);
+    opened_.reset();
+    if (!doc)
+        return;
+    try {
+        doc->Close();
+    } catch (...) {
+        // The office may be gone; there is nothing left to close then.
+    }
 }
 
 TWordApplication::TWordApplication(std::unique_ptr<IOfficeServer> server) : server_(std::move(server)) {}
@@ -12,8 +25,8 @@ TWordApplication::TWordApplication(std::unique_ptr<IOfficeServer> server) : serv
 TWordApplication::~TWordApplication() { Disconnect(); }
 
 void TWordApplication::Connect() { server_->Connect(); }
-void TWordApplication::Disconnect() noexcept { server_->Disconnect(); }
 bool TWordApplication::Connected() const { return server_->Connected(); }
+void TWordApplication::Disconnect() noexcept { server_->Disconnect(); }
 void TWordApplication::EndOffice() noexcept { server_->EndOffice(); }
 
 void TWordApplication::EnsureConnected() {

@@ -1,37 +1,36 @@
 #pragma once
-// Stand-ins for the word processor's server components: the application and one document,
-// with the calls the merge step makes, in front of an IOfficeServer.
+// The merge step's vocabulary for the word processor: the application with its documents, and one
+// document with its range, find, save, print and close, in front of an IOfficeServer.
 #include "platform/Office.h"
 
 #include <QString>
 #include <memory>
-
-enum class TConnectKind { ckRunningOrNew, ckNewInstance, ckAttachToInterface };
 
 class TWordApplication;
 
 class TWordDocuments {
 public:
     explicit TWordDocuments(TWordApplication& app) : app_(app) {}
-    // Opens FileName; the document becomes the application's ActiveDocument.
-    std::shared_ptr<IOfficeDocument> Open(const QString& FileName);
+    // Opens FileName; it becomes the application's ActiveDocument. The collection holds the
+    // document it opened last, so that it lives until it is closed.
+    void Open(const QString& FileName);
 
 private:
+    friend class TWordApplication;
+    void CloseUnfinished() noexcept;
+
     TWordApplication& app_;
+    std::shared_ptr<IOfficeDocument> opened_;
 };
 
 class TWordApplication {
 public:
     explicit TWordApplication(std::unique_ptr<IOfficeServer> server);
-    ~TWordApplication(); // releases without asking the office to quit (AutoQuit is false)
-
-    bool AutoConnect = false;
-    TConnectKind ConnectKind = TConnectKind::ckRunningOrNew;
-    bool AutoQuit = false;
+    ~TWordApplication(); // lets go of the office without asking it to quit
 
     void Connect();
-    void Disconnect() noexcept;
     bool Connected() const;
+    void Disconnect() noexcept;
     // Ends the office this program started; after Disconnect, when the program closes.
     void EndOffice() noexcept;
 
@@ -40,6 +39,9 @@ public:
     std::shared_ptr<IOfficeDocument> ActiveDocument();
     bool Visible();
     void SetVisible(bool visible);
+    // After a failed merge: closes the document opened last if it is still open; never connects,
+    // never raises.
+    void CloseUnfinishedDocument() noexcept { documents_.CloseUnfinished(); }
 
     IOfficeServer& Server() { return *server_; }
 
@@ -55,7 +57,7 @@ class TWordDocument;
 class TWordFind {
 public:
     explicit TWordFind(TWordDocument& doc) : doc_(doc) {}
-    // Replace = 1 (wdReplaceOne) replaces the first occurrence. True when found.
+    // Replace = wdReplaceOne replaces the first occurrence. True when found.
     bool Execute(const QString& FindText, const QString& ReplaceWith, int Replace);
 
 private:
@@ -73,13 +75,8 @@ private:
 
 class TWordDocument {
 public:
-    bool AutoConnect = false;
-    TConnectKind ConnectKind = TConnectKind::ckRunningOrNew;
-
     // Attaching releases the document held before.
     void ConnectTo(std::shared_ptr<IOfficeDocument> document) { document_ = std::move(document); }
-    void Disconnect() noexcept { document_.reset(); }
-    const std::shared_ptr<IOfficeDocument>& Document() const { return document_; }
 
     TWordRange& Range() { return range_; } // the whole main text
     void SaveAs(const QString& FileName);

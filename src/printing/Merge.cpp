@@ -2,63 +2,43 @@
 
 #include "platform/MessageBoxes.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
-
-bool PrintGreeting(MergeControls& c, const QString& Marker, const QString& FullName) {
+bool TMergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName) {
     bool result = false;
     bool notFound = false;
 
-    const QString FindText = Marker;
-    const QString ReplaceWith = FullName;
-    const QString TemplatePath = c.Edit1.text();
-    const QString TempPath = c.ExeDir + QString::fromLatin1(TempDocumentName);
-    const int Replace = wdReplaceOne;
-
-    const std::shared_ptr<IOfficeDocument> opened = c.WordApplication1.Documents().Open(TemplatePath);
-
-    // A failure after the template was opened closes it before the error goes on, so that no hidden
+    WordApplication1_.Documents().Open(options.templatePath);
+    // A failure from here on closes the template again before the error goes on, so that no hidden
     // document stays open in the office and the next merge can overwrite the temporary document.
     try {
-        c.WordDocument1.ConnectKind = TConnectKind::ckAttachToInterface;
-        c.WordDocument1.ConnectTo(c.WordApplication1.ActiveDocument());
+        WordDocument1_.ConnectTo(WordApplication1_.ActiveDocument());
 
-        if (c.CheckBox1.isChecked()) {
-            if (!c.WordApplication1.Visible())
-                c.WordApplication1.SetVisible(true);
+        if (options.keepOfficeVisible) {
+            if (!WordApplication1_.Visible())
+                WordApplication1_.SetVisible(true);
         }
 
-        if (!c.WordDocument1.Range().Find().Execute(FindText, ReplaceWith, Replace)) {
+        if (!WordDocument1_.Range().Find().Execute(Marker, FullName, wdReplaceOne)) {
             notFound = true;
             ShowMessage(QStringLiteral("Для : ") + FullName + QStringLiteral("  Вхождение : ") + Marker +
                         QStringLiteral(" не найдено в шаблоне"));
         }
 
-        c.WordDocument1.SaveAs(TempPath);
+        WordDocument1_.SaveAs(options.tempDocumentPath);
 
         if (!notFound) {
-            if (c.CheckBox2.isChecked()) {
-                c.WordDocument1.PrintPreview();
+            if (options.preview) {
+                WordDocument1_.PrintPreview();
                 ShowMessage(QStringLiteral("Для прдолжения - нажмите кнопку Ok"));
             } else {
-                c.WordDocument1.PrintOut(FullName); // the queue shows whose greeting prints
+                WordDocument1_.PrintOut(FullName); // the queue shows whose greeting prints
             }
             result = true;
         }
     } catch (...) {
-        try {
-            if (opened)
-                opened->Close();
-        } catch (...) {
-        }
+        WordApplication1_.CloseUnfinishedDocument();
         throw;
     }
 
-    c.WordDocument1.Close();
+    WordDocument1_.Close();
     return result;
-}
-
-void CheckBox2Click(QCheckBox& CheckBox1, const QCheckBox& CheckBox2) {
-    if (CheckBox2.isChecked())
-        CheckBox1.setChecked(true);
 }

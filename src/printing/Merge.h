@@ -4,23 +4,27 @@
 
 #include <QString>
 
-class QCheckBox;
-class QLineEdit;
-
-struct MergeControls {
-    TWordApplication& WordApplication1;
-    TWordDocument& WordDocument1;
-    const QLineEdit& Edit1;     // the template path, used as it stands
-    const QCheckBox& CheckBox1; // show the word processor's window
-    const QCheckBox& CheckBox2; // preview instead of printing
-    const QString& ExeDir;
+// How the window asks for the merge to be done, read afresh for every name.
+struct MergeOptions {
+    QString templatePath;           // the template path field, used as it stands
+    QString tempDocumentPath;       // where every merge saves its result, replacing the last one
+    bool keepOfficeVisible = false; // show the word processor's window
+    bool preview = false;           // preview instead of printing
 };
 
-// True when the greeting was printed or previewed; false when the template lacks the marker
-// (the user has been told). Word-processor failures raise.
-bool PrintGreeting(MergeControls& c, const QString& Marker, const QString& FullName);
+// The merge step over the window's two word-processor components.
+class TMergeStep {
+public:
+    TMergeStep(TWordApplication& WordApplication1, TWordDocument& WordDocument1)
+        : WordApplication1_(WordApplication1), WordDocument1_(WordDocument1) {}
 
-// Checking the preview option also checks the option that shows the window.
-void CheckBox2Click(QCheckBox& CheckBox1, const QCheckBox& CheckBox2);
+    // True when the greeting was printed or previewed; false when the template lacks the marker
+    // (the user has been told). Word-processor failures raise.
+    bool PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName);
+
+private:
+    TWordApplication& WordApplication1_;
+    TWordDocument& WordDocument1_;
+};
 
 inline constexpr const char* TempDocumentName = "~~Tmp.doc";

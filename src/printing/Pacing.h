@@ -1,26 +1,22 @@
 #pragma once
-// The pacing settings: user's OK or a timer of 1 to 60 seconds between two greetings.
+// The pacing settings: the user's OK or a timer of 1 to 60 seconds between two greetings.
+#include <QString>
 #include <QtGlobal>
 
-class TRadioGroup;
-class TSpinEdit;
 class TTimer;
 
-struct PacingControls {
-    TRadioGroup& RadioGroup1;
-    TSpinEdit& SpinEdit1;
-    TTimer& Timer1;
-    qint32& DelayMode;
-    qint32& DelaySeconds;
+struct PacingSettings {
+    qint32 DelayMode = 0;    // 0 waits for the user's OK, 1 for the timer
+    qint32 DelaySeconds = 1; // length of a timed wait
 };
 
-// Takes the choice and the seconds from their controls, checks and clamps them, writes the
-// seconds back, sets the timer's interval and shows the seconds field for the timer choice.
-// Never enables or disables the timer.
-void ApplyDelaySettings(PacingControls& c);
+// What ApplyDelaySettings takes over from the pacing choice (-1 when none is selected) and the
+// seconds field's text: the mode clamped to 0..1; the seconds read as the field reads its value,
+// 3 when the text is no number at all, clamped to 1..60. The field then shows DelaySeconds.
+PacingSettings ReadPacingSettings(int choice, const QString& secondsText);
 
-// Tick of the pacing timer: one tick per wait.
-void Timer1Timer(TTimer& Timer1, bool& TimerDone);
+// Tick of the pacing timer (serves Timer1Timer): one tick per wait.
+void OnPacingTick(TTimer& timer, bool& timerDone);
 
 inline constexpr int DefaultSecondsText = 3; // put into the field when its text is no number
 inline constexpr int MinDelaySeconds = 1;

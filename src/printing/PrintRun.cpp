@@ -2,17 +2,13 @@
 
 #include "platform/MessageBoxes.h"
 #include "platform/Word.h"
-#include "platform/widgets/Gauge.h"
-#include "platform/widgets/ListBox.h"
-#include "platform/widgets/Memo.h"
-#include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/Timer.h"
 #include "util/Text.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <cfenv>
 #include <cmath>
 
@@ -23,15 +19,6 @@ struct Flag {
     explicit Flag(bool& v) : value(v) { value = true; }
     ~Flag() { value = false; }
 };
-
-QStringList MemoLines(const TMemo& memo) {
-    QStringList lines;
-    const int count = memo.LinesCount();
-    lines.reserve(count);
-    for (int i = 0; i < count; ++i)
-        lines << memo.Line(i);
-    return lines;
-}
 
 } // namespace
 
@@ -48,16 +35,16 @@ void TPrintRun::Execute() {
     if (running_)
         return; // a second run inside the first would share its timer and list
 
-    if (c_.Memo1.LinesCount() == 0)
+    if (view_.ListLineCount() == 0)
         return;
-    c_.Timer1.SetEnabled(false);
-    c_.ApplyDelaySettings();
-    c_.TemplateFileName = TrimSpaces(c_.Edit1.text());
-    if (c_.TemplateFileName.isEmpty()) {
+    timer_.SetEnabled(false);
+    view_.ApplyDelaySettings();
+    templateFileName_ = TrimSpaces(view_.TemplateText());
+    if (templateFileName_.isEmpty()) {
         ShowMessage(QStringLiteral("Файл документа-шаблона не задан !"));
         return;
     }
-    if (!QFileInfo(c_.TemplateFileName).isFile()) {
+    if (!QFileInfo(templateFileName_).isFile()) {
         ShowMessage(QStringLiteral("Файл документа-шаблона не найден !"));
         return;
     }
@@ -68,11 +55,9 @@ void TPrintRun::Execute() {
     stopped_ = false;
     endStepsDone_ = false;
 
-    c_.Gauge1.show();
-    c_.Gauge1.SetProgress(0);
-    c_.ListBox1.SetItems(MemoLines(c_.Memo1));
-    c_.ListBox1.show();
-    c_.ListBox1.raise();
+    view_.ShowProgress();
+    view_.SetProgress(0);
+    view_.ShowRunList(view_.ListLines());
 
     try {
         Run();
@@ -88,25 +73,25 @@ void TPrintRun::Execute() {
 void TPrintRun::Run() {
     int index = -1;
     bool failed = false;
-    while (index < c_.ListBox1.ItemCount() - 1) {
+    while (index < view_.RunListCount() - 1) {
         if (stopped_)
             return;
         ++index;
-        int lines = c_.Memo1.LinesCount();
+        int lines = view_.ListLineCount();
         if (lines == 0)
-            lines = c_.ListBox1.ItemCount(); // the editor was emptied meanwhile: count the run's own list
-        c_.Gauge1.SetProgress(Percent(index, lines));
+            lines = view_.RunListCount(); // the editor was emptied meanwhile: count the run's own list
+        view_.SetProgress(Percent(index, lines));
         QCoreApplication::processEvents();
         if (stopped_)
             return;
-        c_.ListBox1.SetItemIndex(index);
-        const QString name = TrimSpaces(c_.ListBox1.Item(index));
+        view_.HighlightRunItem(index);
+        const QString name = TrimSpaces(view_.RunListItem(index));
         if (name.isEmpty())
             continue;
-        if (!c_.PrintGreeting(QString::fromLatin1(Marker), name)) {
+        if (!merge_.PrintGreeting(view_.CurrentMergeOptions(), QString::fromLatin1(Marker), name)) {
             failed = true;
-            index = c_.ListBox1.ItemCount() + 1;
-        } else if (c_.RadioGroup1.ItemIndex() > 0) {
+            index = view_.RunListCount() + 1;
+        } else if (view_.PacingChoice() > 0) {
             WaitForTimer();
         } else {
             ShowMessage(QStringLiteral("По окончанию печати для : \"") + name +
@@ -119,36 +104,35 @@ void TPrintRun::Run() {
     if (failed) {
         ShowMessage(QStringLiteral("Печать прекращена ввиду ошибок"));
     } else {
-        c_.Gauge1.SetProgress(100);
+        view_.SetProgress(100);
         ShowMessage(QStringLiteral("Список исчерпан"));
     }
-    c_.Gauge1.hide();
+    view_.HideProgress();
 }
 
 void TPrintRun::WaitForTimer() {
-    Flag waiting(waiting_);
-    c_.TimerDone = false;
-    c_.Timer1.SetEnabled(true);
-    QDeadlineTimer deadline(c_.Timer1.Interval(), Qt::PreciseTimer);
-    while (!c_.TimerDone && !stopped_) {
+    timerDone_ = false;
+    timer_.SetEnabled(true);
+    QDeadlineTimer deadline(timer_.Interval(), Qt::PreciseTimer);
+    while (!timerDone_ && !stopped_) {
         // Sleeps until an event arrives: a long wait costs no processor time.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // A page change stops the timer the wait depends on: the wait goes on to its end.
-        if (!c_.TimerDone && !stopped_ && !c_.Timer1.Enabled())
-            c_.Timer1.StartFor(int(deadline.remainingTime()));
+        if (!timerDone_ && !stopped_ && !timer_.Enabled())
+            timer_.StartFor(int(deadline.remainingTime()));
     }
 }
 
 void TPrintRun::EndSteps() {
     endStepsDone_ = true;
-    c_.WordApplication1.SetVisible(false);
-    c_.ListBox1.hide();
+    word_.SetVisible(false);
+    view_.HideRunList();
 }
 
 void TPrintRun::StopForClose() {
     if (!running_ || stopped_)
         return;
     stopped_ = true;
-    c_.Timer1.SetEnabled(false);
+    timer_.SetEnabled(false);
     EndSteps();
 }

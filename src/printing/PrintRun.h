@@ -1,41 +1,57 @@
 #pragma once
 // The print command: every non-blank line of the list merged and printed in turn, with the
 // list shown over the editor, a progress gauge, and a wait between two greetings.
-#include <QDeadlineTimer>
-#include <QString>
-#include <functional>
+#include "printing/Merge.h"
 
-class QLineEdit;
-class TGauge;
-class TListBox;
-class TMemo;
-class TRadioGroup;
+#include <QString>
+#include <QStringList>
+
 class TTimer;
 class TWordApplication;
 
-struct PrintRunControls {
-    TMemo& Memo1;
-    TListBox& ListBox1;
-    TGauge& Gauge1;
-    QLineEdit& Edit1;
-    TRadioGroup& RadioGroup1;
-    TTimer& Timer1;
-    TWordApplication& WordApplication1;
-    bool& TimerDone;
-    QString& TemplateFileName;
-    std::function<void()> ApplyDelaySettings;
-    std::function<bool(const QString& Marker, const QString& FullName)> PrintGreeting;
+// What the print run sees of the main window; the window implements it, a test can fake it.
+class IPrintRunView {
+public:
+    virtual ~IPrintRunView() = default;
+
+    // The list in the editor: its line count (no empty last line after a final break) and its lines.
+    virtual int ListLineCount() const = 0;
+    virtual QStringList ListLines() const = 0;
+    // The template path field as it stands.
+    virtual QString TemplateText() const = 0;
+    // The merge options the window shows now.
+    virtual MergeOptions CurrentMergeOptions() const = 0;
+    // The pacing choice's selection: 0 the user's OK, 1 the timer (-1 none).
+    virtual int PacingChoice() const = 0;
+    // Takes the pacing settings over from their controls and sets the timer's interval.
+    virtual void ApplyDelaySettings() = 0;
+
+    // The progress gauge, hidden outside a run; SetProgress repaints at once.
+    virtual void ShowProgress() = 0;
+    virtual void SetProgress(int percent) = 0;
+    virtual void HideProgress() = 0;
+
+    // The run's copy of the list, shown over the editor, with the current name highlighted.
+    virtual void ShowRunList(const QStringList& lines) = 0;
+    virtual int RunListCount() const = 0;
+    virtual QString RunListItem(int index) const = 0;
+    virtual void HighlightRunItem(int index) = 0;
+    virtual void HideRunList() = 0;
 };
 
 class TPrintRun {
 public:
-    explicit TPrintRun(PrintRunControls controls) : c_(std::move(controls)) {}
+    // timer and timerDone: the pacing timer and the flag its tick sets. templateFileName: the
+    // window's trimmed template path, set by every print command.
+    TPrintRun(IPrintRunView& view, TMergeStep& merge, TWordApplication& word, TTimer& timer, bool& timerDone,
+              QString& templateFileName)
+        : view_(view), merge_(merge), word_(word), timer_(timer), timerDone_(timerDone),
+          templateFileName_(templateFileName) {}
 
-    // The print button. A press while a run is in progress does nothing.
+    // The print button (serves SpeedButton4Click). A press while a run is in progress does nothing.
     void Execute();
 
     bool Running() const { return running_; }
-    bool InTimedWait() const { return waiting_; }
 
     // The window is closing: the run stops at once and its end steps run now, while the
     // word-processor connection still exists. Safe to call when no run is in progress.
@@ -49,9 +65,13 @@ private:
     void WaitForTimer();
     void EndSteps();
 
-    PrintRunControls c_;
+    IPrintRunView& view_;
+    TMergeStep& merge_;
+    TWordApplication& word_;
+    TTimer& timer_;
+    bool& timerDone_;
+    QString& templateFileName_;
     bool running_ = false;
-    bool waiting_ = false;
     bool stopped_ = false;
     bool endStepsDone_ = false;
 };

@@ -4,6 +4,7 @@
 // (and signalling) the processes of a server's office.
 #include "platform/Office.h"
 #include "platform/office/LibreOffice.h"
+#include "support/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,12 +81,6 @@ inline QByteArray FlatOdf(const QString& body, const QString& master = {}, const
 )")
         .arg(body, master, styles)
         .toUtf8();
-}
-
-inline void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(bytes);
 }
 
 // A plain UNO client on an office of its own (own pipe and profile), for making templates and

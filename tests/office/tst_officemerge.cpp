@@ -82,7 +82,7 @@ class TestOfficeMerge : public QObject {
 
     QString Template(const Layout& layout, const QString& format) {
         const QString base = dir_ + QStringLiteral("/шаблон %1").arg(++serial_);
-        WriteFile(base + ".fodt", FlatOdf(layout.body, layout.master, kBold));
+        WriteBytes(base + ".fodt", FlatOdf(layout.body, layout.master, kBold));
         if (format == "fodt")
             return base + ".fodt";
         raw_->Convert(base + ".fodt", base + "." + format);
@@ -197,7 +197,7 @@ private slots:
 
     void unwritableTargetRaises() {
         QFETCH(QString, target);
-        WriteFile(dir_ + "/plain file", "x");
+        WriteBytes(dir_ + "/plain file", "x");
         QDir(dir_).mkpath("a folder");
         auto doc = server_->Open(Template(Layouts().at(0), "doc"));
         QVERIFY(doc->ReplaceFirst("@1", "Имя"));

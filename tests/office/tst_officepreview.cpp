@@ -54,7 +54,7 @@ class TestOfficePreview : public QObject {
 
     void MakeTemplate() {
         template_ = tmp_.path() + QStringLiteral("/Шаблон.fodt");
-        WriteFile(template_, FlatOdf(QStringLiteral("<text:p>Дорогой @1!</text:p>")));
+        WriteBytes(template_, FlatOdf(QStringLiteral("<text:p>Дорогой @1!</text:p>")));
     }
 
 private slots:

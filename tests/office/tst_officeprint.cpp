@@ -74,7 +74,7 @@ private slots:
         if (queue_.isEmpty() || pdfDir_.isEmpty())
             QSKIP("needs the print queue of scripts/with-office-env.sh");
         template_ = tmp_.path() + QStringLiteral("/Поздравление.fodt");
-        WriteFile(template_, FlatOdf(QStringLiteral("<text:p>Дорогой @1!</text:p><text:p>С праздником.</text:p>")));
+        WriteBytes(template_, FlatOdf(QStringLiteral("<text:p>Дорогой @1!</text:p><text:p>С праздником.</text:p>")));
         server_ = CreateLibreOfficeServer();
         server_->Connect();
     }

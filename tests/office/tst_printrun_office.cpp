@@ -73,7 +73,7 @@ void TstPrintRunOffice::initTestCase() {
         QSKIP("needs scripts/with-office-env.sh");
     SetExecutablePathForTesting(dir_.path() + "/velmora");
     template_ = dir_.path() + "/Поздравление.fodt";
-    officetest::WriteFile(template_, officetest::FlatOdf("<text:p>Дорогой @1! С праздником!</text:p>"));
+    WriteBytes(template_, officetest::FlatOdf("<text:p>Дорогой @1! С праздником!</text:p>"));
 }
 
 void TstPrintRunOffice::threeNamesWithTimer() {

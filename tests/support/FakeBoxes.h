@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes that answer themselves and remember what they showed.
+// Message boxes that answer themselves and remember what they showed, and the beeps sounded.
 #include "platform/MessageBoxes.h"
 
 #include <QList>
@@ -11,9 +11,12 @@ class FakeBoxes final : public IMessageBoxes {
 public:
     FakeBoxes() { SetMessageBoxes(this); }
     ~FakeBoxes() override { SetMessageBoxes(nullptr); }
+    FakeBoxes(const FakeBoxes&) = delete;
+    FakeBoxes& operator=(const FakeBoxes&) = delete;
 
-    QStringList shown;           // "kind: text" in order
+    QStringList shown;           // "kind: text" in order; kinds: message, confirm, launch, error
     QList<bool> confirmAnswers;  // answers to Confirm in turn; OK when none are left
+    QList<unsigned> beeps;       // the sound of each beep
     std::function<void(const QString& kind, const QString& text)> onShow;
 
     void ShowMessage(const QString& text) override { Record(QStringLiteral("message"), text); }
@@ -23,6 +26,7 @@ public:
     }
     void LaunchError(const QString& text) override { Record(QStringLiteral("launch"), text); }
     void ShowException(const QString& text) override { Record(QStringLiteral("error"), text); }
+    void Beep(unsigned type) override { beeps << type; }
 
     QStringList Texts(const QString& kind) const {
         QStringList out;
@@ -31,6 +35,13 @@ public:
             if (s.startsWith(prefix))
                 out << s.mid(prefix.size());
         return out;
+    }
+
+    void Clear() {
+        shown.clear();
+        confirmAnswers.clear();
+        beeps.clear();
+        onShow = nullptr;
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTest>
 
+// The file's bytes, or "<missing>" when it cannot be read.
 inline QByteArray ReadBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -13,10 +14,13 @@ inline QByteArray ReadBytes(const QString& path) {
     return f.readAll();
 }
 
-inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+// Writes the file whole (a test failure when it cannot); executable adds the owner's run bit.
+inline void WriteBytes(const QString& path, const QByteArray& bytes, bool executable = false) {
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
     QCOMPARE(f.write(bytes), bytes.size());
+    if (executable)
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser));
 }
 
 inline QStringList Leftovers(const QString& dir) {

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "platform/ExePath.h"
 #include "support/FakeOffice.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,23 +19,13 @@ struct FormFixture {
     QString Ini() const { return ExeDir() + QStringLiteral("Velmora.ini"); }
 
     // Writes the settings file (lines joined with CR LF, as Windows-1251 bytes) before the window exists.
-    void WriteIni(const QByteArray& bytes) {
-        QFile f(Ini());
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-    }
-    QByteArray ReadIni() const {
-        QFile f(Ini());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return f.readAll();
-    }
+    void WriteIni(const QByteArray& bytes) { WriteBytes(Ini(), bytes); }
+    // Empty when there is no settings file.
+    QByteArray ReadIni() const { return QFile::exists(Ini()) ? ReadBytes(Ini()) : QByteArray(); }
     // A template file that exists.
     QString MakeTemplate(const QString& name = QStringLiteral("t.doc")) {
         const QString path = ExeDir() + name;
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write("x");
+        WriteBytes(path, "x");
         return path;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A group box of radio buttons in one column; OnClick follows every change of the selection.
-#include <QGroupBox>
+#include "platform/widgets/GroupBox.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -9,14 +10,13 @@
 class QButtonGroup;
 class QRadioButton;
 
-class TRadioGroup : public QGroupBox {
+class TRadioGroup : public TGroupBox {
     Q_OBJECT
 public:
     explicit TRadioGroup(QWidget* parent = nullptr);
 
     // Replaces the items; none is selected afterwards.
     void SetItems(const QStringList& items);
-    QStringList Items() const { return items_; }
     int Count() const { return int(buttons_.size()); }
 
     // -1 when no item is selected.
@@ -37,5 +37,4 @@ private:
 
     QButtonGroup* group_;
     QList<QRadioButton*> buttons_;
-    QStringList items_;
 };

@@ -14,7 +14,6 @@ public:
     void SetCaption(const QString& caption);
     // Hides the base's setText so that a caption set either way shows beside the glyph.
     void setText(const QString& caption) { SetCaption(caption); }
-    QString Caption() const { return text(); }
     void SetHint(const QString& hint) { setToolTip(hint); }
 
 protected:

@@ -1,11 +1,13 @@
 #include "platform/widgets/Timer.h"
 
+#include "platform/Guard.h"
+
 TTimer::TTimer(QObject* parent) : QObject(parent) {
     timer_.setTimerType(Qt::PreciseTimer); // a wait lasts its full length, never less
     connect(&timer_, &QTimer::timeout, this, [this] {
         timer_.setInterval(interval_); // after a StartFor
         if (OnTimer)
-            OnTimer();
+            RunGuarded(OnTimer);
     });
 }
 
@@ -37,5 +39,5 @@ void TTimer::StartFor(int ms) {
 
 void TTimer::Fire() {
     if (OnTimer)
-        OnTimer();
+        RunGuarded(OnTimer);
 }

@@ -1,0 +1,39 @@
+#pragma once
+// File dialogs that answer with a scripted pick (or a cancel) and note what they were shown.
+#include "platform/FileDialogs.h"
+
+#include <QString>
+
+class FakeDialogs final : public IFileDialogRunner {
+public:
+    FakeDialogs() { SetFileDialogRunner(this); }
+    ~FakeDialogs() override { SetFileDialogRunner(nullptr); }
+    FakeDialogs(const FakeDialogs&) = delete;
+    FakeDialogs& operator=(const FakeDialogs&) = delete;
+
+    QString pick;
+    bool cancel = false;
+    int runs = 0;
+    QString seenInitialDir, seenFileName;
+    bool seenSave = false;
+
+    bool Run(const TOpenDialog& dialog, QString& picked) override {
+        ++runs;
+        seenInitialDir = dialog.InitialDir;
+        seenFileName = dialog.FileName;
+        seenSave = dialog.IsSave();
+        if (cancel)
+            return false;
+        picked = pick;
+        return true;
+    }
+
+    void Clear() {
+        pick.clear();
+        cancel = false;
+        runs = 0;
+        seenInitialDir.clear();
+        seenFileName.clear();
+        seenSave = false;
+    }
+};

@@ -1,1 +1,0 @@
-// Shared test helpers are header-only; this keeps the support library non-empty.
