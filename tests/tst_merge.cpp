@@ -83,6 +83,8 @@ void TstMerge::callOrder() {
     QCOMPARE(fx.office.calls.join(u'|'), calls.arg(fx.ExeDir()));
     QCOMPARE(fx.boxes.shown.join(u'|'), boxes);
     QCOMPARE(fx.office.openDocuments, 0);
+    // A printed greeting's job carries the recipient's name.
+    QCOMPARE(fx.office.jobTitles, calls.contains("PrintOut") ? QStringList{"Иван Петров"} : QStringList());
 }
 
 void TstMerge::failureAtEachStep_data() {

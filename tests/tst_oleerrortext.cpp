@@ -27,6 +27,25 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(office::ErrorMessage(description, code), expected);
     }
+    void pathInsteadOfUrl_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        const QString url = QStringLiteral("file:///tmp/%D0%9F%D0%B0%D0%BF%D0%BA%D0%B0/%D0%A8%20a.doc");
+        QTest::newRow("percent-encoded") << QStringLiteral("Unsupported URL <%1>: \"type detection failed\"").arg(url)
+                                         << QStringLiteral("Unsupported URL <Папка/Ш a.doc>: \"type detection failed\"");
+        QTest::newRow("decoded") << QStringLiteral("Cannot open file:///tmp/Папка/Ш a.doc now")
+                                 << QStringLiteral("Cannot open Папка/Ш a.doc now");
+        QTest::newRow("another file stays") << QStringLiteral("Cannot open <file:///tmp/other.doc>")
+                                            << QStringLiteral("Cannot open <file:///tmp/other.doc>");
+    }
+    void pathInsteadOfUrl() {
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        // The path as the user gave it, relative here.
+        QCOMPARE(office::NamePathInMessage(message, QStringLiteral("file:///tmp/%D0%9F%D0%B0%D0%BF%D0%BA%D0%B0/%D0%A8%20a.doc"),
+                                           QStringLiteral("Папка/Ш a.doc")),
+                 expected);
+    }
     void pipeNameIsPerProfile() {
         const QString one = office::PipeName(QStringLiteral("/tmp/one/office-1/profile"));
         QCOMPARE(office::PipeName(QStringLiteral("/tmp/one/office-1/profile")), one); // stable

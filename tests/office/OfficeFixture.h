@@ -7,6 +7,8 @@
 #include "support/Files.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,10 +131,16 @@ public:
         process_.waitForFinished(5000);
     }
 
-    Reference<css::lang::XComponent> Load(const QString& path) {
-        css::uno::Sequence<css::beans::PropertyValue> args(1);
+    // Opens for editing (a lock file appears beside it); `runMacros` lets its macros run unasked
+    // (a hidden document never hears of its opening, so the macros want `hidden` false).
+    Reference<css::lang::XComponent> Load(const QString& path, bool runMacros = false, bool hidden = true) {
+        css::uno::Sequence<css::beans::PropertyValue> args(runMacros ? 2 : 1);
         args.getArray()[0].Name = "Hidden";
-        args.getArray()[0].Value <<= true;
+        args.getArray()[0].Value <<= hidden;
+        if (runMacros) {
+            args.getArray()[1].Name = "MacroExecutionMode";
+            args.getArray()[1].Value <<= sal_Int16(4); // ALWAYS_EXECUTE_NO_WARN
+        }
         Reference<css::frame::XComponentLoader> loader(desktop_, UNO_QUERY_THROW);
         return loader->loadComponentFromURL(Url(path), "_blank", 0, args);
     }
@@ -141,17 +149,22 @@ public:
         Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
     }
 
-    // Stores `from` as `to` with the office filter for the extension of `to`.
-    void Convert(const QString& from, const QString& to) {
+    // Stores `from` as `to` with the office filter for the extension of `to`, encrypted when a
+    // password is given.
+    void Convert(const QString& from, const QString& to, const QString& password = {}) {
         const QString ext = QFileInfo(to).suffix().toLower();
         const char* filter = ext == "doc" ? "MS Word 97" : ext == "docx" ? "MS Word 2007 XML"
                            : ext == "rtf" ? "Rich Text Format" : ext == "odt" ? "writer8" : "";
         auto doc = Load(from);
-        css::uno::Sequence<css::beans::PropertyValue> args(2);
+        css::uno::Sequence<css::beans::PropertyValue> args(password.isEmpty() ? 2 : 3);
         args.getArray()[0].Name = "FilterName";
         args.getArray()[0].Value <<= OUString::createFromAscii(filter);
         args.getArray()[1].Name = "Overwrite";
         args.getArray()[1].Value <<= true;
+        if (!password.isEmpty()) {
+            args.getArray()[2].Name = "Password";
+            args.getArray()[2].Value <<= OU(password);
+        }
         Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->storeToURL(Url(to), args);
         CloseDoc(doc);
     }
@@ -259,6 +272,50 @@ inline bool Run(const QString& program, const QStringList& args, QString* output
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Whether a process is running (not ended, not a zombie waiting to be reaped).
+inline bool Alive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
+}
+
+// Waits up to `ms` until `done()`, letting events through meanwhile.
+template <class F>
+bool WaitUntil(F done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// The PDF files the test queue has written so far.
+inline QStringList Pdfs() {
+    return QDir(qEnvironmentVariable("VELMORA_TEST_PDF_DIR")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+}
+
+// Waits until the test queue holds no job and the last PDF is written.
+inline void WaitForQueue(const QString& queue = qEnvironmentVariable("VELMORA_TEST_QUEUE")) {
+    WaitUntil([&] {
+        QString jobs;
+        return !Run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}, &jobs) || jobs.trimmed().isEmpty();
+    }, 60000);
+    QThread::msleep(300);
+}
+
+// Ids of the visible top-level windows of the test display whose title holds `title`.
+inline QStringList VisibleWindows(const QString& title) {
+    QString out;
+    Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", QRegularExpression::escape(title)}, &out);
+    return out.split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace officetest

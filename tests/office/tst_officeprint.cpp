@@ -6,6 +6,8 @@
 #include "platform/Office.h"
 
 #include <QElapsedTimer>
+
+#include <cups/cups.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -96,6 +98,26 @@ private slots:
         QString info;
         QVERIFY(Run(QStringLiteral("pdfinfo"), {QDir(pdfDir_).filePath(added.first())}, &info));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+    }
+
+    // The queue shows whose greeting prints; the saved temporary document keeps its name.
+    void jobsTitledAfterRecipients() {
+        WaitForQueue();
+        const QStringList names{QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Петрова Анна-Мария"),
+                                QStringLiteral("Ёлкин Пётр / Ёлкина Ольга")};
+        for (const QString& name : names)
+            PrintGreeting(name);
+        WaitForQueue();
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue_.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+        QStringList titles;
+        for (int i = 0; i < n; ++i)
+            titles << QString::fromUtf8(jobs[i].title);
+        cupsFreeJobs(n, jobs);
+        QVERIFY2(titles.size() >= 3, qPrintable(titles.join(", ")));
+        QCOMPARE(titles.mid(titles.size() - 3),
+                 (QStringList{names[0], names[1], QStringLiteral("Ёлкин Пётр \u2215 Ёлкина Ольга")}));
+        QVERIFY(QFileInfo::exists(tmp_.path() + QStringLiteral("/~~Tmp.doc")));
     }
 
     void unusableQueueRaises_data() {

@@ -1,6 +1,8 @@
 // The text of an office failure, as the user reads it.
 #include "platform/office/LibreOffice.h"
 
+#include <QUrl>
+
 namespace office {
 
 namespace {
@@ -40,6 +42,12 @@ QString ErrorMessage(const QString& description, std::uint32_t code) {
     if (text.isEmpty())
         text = QString::asprintf("OLE error %.8x", code);
     return text;
+}
+
+QString NamePathInMessage(QString message, const QString& url, const QString& path) {
+    message.replace(url, path);
+    message.replace(QUrl::fromPercentEncoding(url.toUtf8()), path);
+    return message;
 }
 
 } // namespace office

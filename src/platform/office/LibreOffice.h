@@ -28,6 +28,10 @@ QList<qint64> ProcessesOnProfile(const QString& profileFolder);
 // control characters and full stops; else the system text for the code; else "OLE error %.8x".
 QString ErrorMessage(const QString& description, std::uint32_t code);
 
+// An office message about the file at `url` with the file named as the user gave it (`path`)
+// instead of by its URL, percent-encoded or not.
+QString NamePathInMessage(QString message, const QString& url, const QString& path);
+
 // Result codes the layer raises with.
 inline constexpr std::uint32_t kFail = 0x80004005u;           // unspecified failure
 inline constexpr std::uint32_t kInvalidArg = 0x80070057u;     // bad argument (e.g. a file the office cannot open)

@@ -42,9 +42,12 @@ QString Duration(std::chrono::milliseconds d) {
 // A file name for the print copy: the job's title as it is, less what a file name cannot hold.
 QString JobFileName(const QString& title) {
     QString name = title;
-    for (QChar& c : name)
-        if (c == u'/' || c.unicode() < 0x20)
-            c = u'_';
+    for (QChar& c : name) {
+        if (c == u'/')
+            c = QChar(0x2215); // the division slash looks the same in the queue
+        else if (c.unicode() < 0x20)
+            c = u' ';
+    }
     while (name.toUtf8().size() > 200)
         name.chop(1);
     if (name.isEmpty() || name == u"." || name == u"..")

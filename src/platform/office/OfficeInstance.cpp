@@ -111,65 +111,87 @@ QByteArrayList OfficeEnvironment() {
 
 // The office's own version ("7.4"): with it in the profile no what's-new notice appears.
 QString OfficeVersion() {
-    QFile f(QString::fromLatin1(kOfficeRegistry));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray xcd = f.readAll();
-    static const QRegularExpression version(
-        QStringLiteral(R"(oor:name="ooSetupVersion">\s*<value>([0-9.]+)</value>)"));
-    return version.match(QString::fromUtf8(xcd)).captured(1);
+    static const QString version = [] {
+        QFile f(QString::fromLatin1(kOfficeRegistry));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        static const QRegularExpression pattern(
+            QStringLiteral(R"(oor:name="ooSetupVersion">\s*<value>([0-9.]+)</value>)"));
+        return pattern.match(QString::fromUtf8(f.readAll())).captured(1);
+    }();
+    return version;
 }
 
-// The settings a new profile starts with: no macro ever runs, nothing outside is fetched or
-// followed, no recovery or autosave, no first-start, tip or what's-new dialogs, no update check,
-// and the office's own printer for every document. (Lock files stay on: without them a failed
-// save never returns; the read-only loads make none beside the template anyway.)
-QByteArray HardenedSettings() {
-    struct Item {
-        const char* path;
-        const char* name;
-        QString value;
-    };
-    const QString version = OfficeVersion();
-    QList<Item> items{
-        {"/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "true"},
-        {"/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "3"},
-        {"/org.openoffice.Office.Common/Security/Scripting", "OfficeBasic", "0"},
-        {"/org.openoffice.Office.Common/Security/Scripting", "ExecutePlugins", "false"},
-        {"/org.openoffice.Office.Common/Security/Scripting", "SecureURL", QString()},
-        {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true"},
-        {"/org.openoffice.Office.Writer/Content/Update", "Link", "0"},
-        {"/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false"},
-        {"/org.openoffice.Office.Common/Misc", "FirstRun", "false"},
-        {"/org.openoffice.Office.Common/Misc", "CrashReport", "false"},
-        {"/org.openoffice.Office.Common/Save/Document", "LoadPrinter", "false"},
-        {"/org.openoffice.Office.Common/Save/Document", "WarnAlienFormat", "false"},
-        {"/org.openoffice.Office.Recovery/RecoveryInfo", "Enabled", "false"},
-        {"/org.openoffice.Office.Recovery/AutoSave", "Enabled", "false"},
-        {"/org.openoffice.Office.Recovery/AutoSave", "UserAutoSaveEnabled", "false"},
-        {"/org.openoffice.Office.Update/Update", "Enabled", "false"},
-        {"/org.openoffice.Office.Jobs/Jobs/org.openoffice.Office.Jobs:Job['UpdateCheck']/Arguments", "AutoCheckEnabled",
-         "false"},
-        {"/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true"},
-        {"/org.openoffice.Setup/Office", "MigrationCompleted", "true"},
-        {"/org.openoffice.Setup/Product", "LastTimeDonateShown", "4102444800"},
-        {"/org.openoffice.Setup/Product", "LastTimeGetInvolvedShown", "4102444800"},
-    };
-    if (!version.isEmpty())
-        items.append({"/org.openoffice.Setup/Product", "ooSetupLastVersion", version});
+struct Setting {
+    const char* path;
+    const char* name;
+    QString value;
+};
 
+// The settings a profile must hold: no macro ever runs, nothing outside is fetched or followed,
+// no recovery or autosave, no first-start, tip or what's-new dialogs, no update check, and the
+// office's own printer for every document. (Lock files stay on: without them a failed save never
+// returns; the read-only loads make none beside the template anyway.)
+const QList<Setting>& Hardened() {
+    static const QList<Setting> settings = [] {
+        QList<Setting> list{
+            {"/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "true"},
+            {"/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "3"},
+            {"/org.openoffice.Office.Common/Security/Scripting", "OfficeBasic", "0"},
+            {"/org.openoffice.Office.Common/Security/Scripting", "ExecutePlugins", "false"},
+            {"/org.openoffice.Office.Common/Security/Scripting", "SecureURL", QString()},
+            {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true"},
+            {"/org.openoffice.Office.Writer/Content/Update", "Link", "0"},
+            {"/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false"},
+            {"/org.openoffice.Office.Common/Misc", "FirstRun", "false"},
+            {"/org.openoffice.Office.Common/Misc", "CrashReport", "false"},
+            {"/org.openoffice.Office.Common/Save/Document", "LoadPrinter", "false"},
+            {"/org.openoffice.Office.Common/Save/Document", "WarnAlienFormat", "false"},
+            {"/org.openoffice.Office.Recovery/RecoveryInfo", "Enabled", "false"},
+            {"/org.openoffice.Office.Recovery/AutoSave", "Enabled", "false"},
+            {"/org.openoffice.Office.Recovery/AutoSave", "UserAutoSaveEnabled", "false"},
+            {"/org.openoffice.Office.Update/Update", "Enabled", "false"},
+            {"/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true"},
+            {"/org.openoffice.Setup/Office", "MigrationCompleted", "true"},
+            {"/org.openoffice.Setup/Product", "LastTimeDonateShown", "4102444800"},
+            {"/org.openoffice.Setup/Product", "LastTimeGetInvolvedShown", "4102444800"},
+        };
+        if (const QString version = OfficeVersion(); !version.isEmpty())
+            list.append({"/org.openoffice.Setup/Product", "ooSetupLastVersion", version});
+        return list;
+    }();
+    return settings;
+}
+
+// One setting as the office itself writes it in the profile.
+QByteArray Item(const Setting& s, bool emptyTag) {
+    QByteArray value = s.value.isEmpty() ? QByteArray(emptyTag ? "<value/>" : "<value></value>")
+                                         : "<value>" + s.value.toUtf8() + "</value>";
+    return "<item oor:path=\"" + QByteArray(s.path) + "\"><prop oor:name=\"" + s.name + "\" oor:op=\"fuse\">" + value;
+}
+
+QByteArray HardenedSettings() {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
                      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
                      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
-    for (const Item& item : items) {
-        xml += "<item oor:path=\"" + QByteArray(item.path).replace("'", "&apos;") + "\"><prop oor:name=\"" +
-               item.name + "\" oor:op=\"fuse\">";
-        xml += item.value.isEmpty() ? QByteArray("<value/>") : "<value>" + item.value.toUtf8() + "</value>";
-        xml += "</prop></item>\n";
-    }
+    for (const Setting& s : Hardened())
+        xml += Item(s, false) + "</prop></item>\n";
     xml += "</oor:items>\n";
     return xml;
+}
+
+// The office keeps what it does not understand out of the profile and rewrites the file as it
+// goes; a profile that lost one of our settings is not to be trusted.
+bool SettingsIntact(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray xml = f.readAll();
+    for (const Setting& s : Hardened())
+        if (!xml.contains(Item(s, false)) && !xml.contains(Item(s, true)))
+            return false;
+    return true;
 }
 
 bool Exists(pid_t pid) {
@@ -265,7 +287,8 @@ OfficeInstance::~OfficeInstance() {
 bool OfficeInstance::ProfileIsOurs() const {
     QFile made(slot_ + QStringLiteral("/made"));
     return made.open(QIODevice::ReadOnly) && made.readAll() == kProfileVersion &&
-           QFileInfo(profile_ + QStringLiteral("/user")).isDir();
+           QFileInfo(profile_ + QStringLiteral("/user")).isDir() &&
+           SettingsIntact(profile_ + QStringLiteral("/user/registrymodifications.xcu"));
 }
 
 void OfficeInstance::MakeProfile() {

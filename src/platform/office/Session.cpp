@@ -5,7 +5,6 @@
 #include "platform/office/Uno.h"
 
 #include <QThread>
-#include <QUrl>
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
@@ -346,10 +345,7 @@ std::shared_ptr<OpenDocument> Session::Load(const QString& url, const QString& p
         if (code == kDisconnected)
             parts_->lost->store(true);
         // The office names the file by its URL, percent-encoded: the user knows it by its path.
-        QString text = Description(e);
-        text.replace(url, path);
-        text.replace(QUrl::fromPercentEncoding(url.toUtf8()), path);
-        Raise(text, code);
+        Raise(NamePathInMessage(Description(e), url, path), code);
     }
 }
 
