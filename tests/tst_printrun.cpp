@@ -3,6 +3,7 @@
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
+#include "platform/OfficeCall.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ListBox.h"
 #include "platform/widgets/Memo.h"
@@ -120,6 +121,7 @@ private slots:
     void errorInEndStepIsTheOneShown();
     void secondPressDuringWait();
     void closingDuringWait();
+    void closingDuringOfficeCall();
     void editorEmptiedDuringWait();
     void pageChangeDuringWaitDoesNotStrand();
     void twoRunsInARow();
@@ -416,6 +418,33 @@ void TstPrintRun::closingDuringWait() {
     QCOMPARE(fx.office.calls.indexOf(QStringLiteral("Disconnect")), hide + 1);
     QCOMPARE(fx.office.calls.count(QStringLiteral("Visible=0")), 1);
     QVERIFY(fx.boxes.Texts("message").isEmpty());
+    QVERIFY(f.ListBox1->isHidden());
+    QVERIFY(fx.ReadIni().contains("Mode=1"));
+    QVERIFY(!f.PrintRunInProgress());
+}
+
+// A close request while the window thread waits for the office is carried out once the
+// program is out of its office calls: that name's merge ends, then the closing steps run in
+// their order, and no further name follows.
+void TstPrintRun::closingDuringOfficeCall() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB\r\nC"), 1);
+    f.show();
+    bool openDuringCall = false;
+    fx.office.onCall = [&](const QString& call) {
+        if (call != QStringLiteral("SaveAs") || Opens(fx.office).size() != 1)
+            return;
+        OfficeCallScope inFlight; // as the office layer waits, serving events
+        f.close();
+        QCoreApplication::processEvents();
+        openDuringCall = f.isVisible();
+    };
+    f.SpeedButton4Click();
+    QVERIFY(openDuringCall);
+    QVERIFY(!f.isVisible());
+    QCOMPARE(Opens(fx.office), (QStringList{"A"}));
+    QStringList tail = fx.office.calls.mid(fx.office.calls.indexOf(QStringLiteral("PrintOut")));
+    QCOMPARE(tail, (QStringList{"PrintOut", "Close", "Visible=0", "Disconnect", "EndOffice"}));
     QVERIFY(f.ListBox1->isHidden());
     QVERIFY(fx.ReadIni().contains("Mode=1"));
     QVERIFY(!f.PrintRunInProgress());

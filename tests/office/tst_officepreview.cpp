@@ -116,6 +116,26 @@ private slots:
         QVERIFY(!server_->Visible());
     }
 
+    // A web page opens in the office's web view, which has no print preview: the office says
+    // the dispatch failed, and so does the layer, instead of counting it as shown.
+    void failedPreviewRaises() {
+        if (!server_)
+            QSKIP("parent only");
+        const QString page = tmp_.path() + QStringLiteral("/page.html");
+        WriteBytes(page, "<html><body><p>Dear @1</p></body></html>");
+        auto doc = server_->Open(page);
+        QVERIFY(doc->ReplaceFirst("@1", "Иван"));
+        QString error;
+        try {
+            doc->PrintPreview();
+        } catch (const EOleException& e) {
+            error = e.Message();
+        }
+        doc->Close();
+        server_->SetVisible(false);
+        QVERIFY2(error.contains(QStringLiteral("print preview could not be shown")), qPrintable(error));
+    }
+
     void previewWithoutDisplayRaises() {
         if (!server_)
             QSKIP("parent only");
