@@ -4,7 +4,8 @@
 #     profile of its own;
 #   - an Xvfb display (DISPLAY) for the tests that show the office's window;
 #   - a private print scheduler on its own socket (CUPS_SERVER) with a PDF queue as its default
-#     (VELMORA_TEST_QUEUE), writing into VELMORA_TEST_PDF_DIR.
+#     (VELMORA_TEST_QUEUE), writing into VELMORA_TEST_PDF_DIR, and a second one that holds at
+#     most 3 waiting jobs (VELMORA_TEST_SMALL_SERVER, process VELMORA_TEST_SMALL_PID).
 # The machine's printers, default printer and scheduler are never touched, and neither are the
 # user's own CUPS settings (~/.cups/lpoptions): HOME and CUPS_SERVER are ours before any CUPS call.
 # Exits with CMD's status.
@@ -63,16 +64,18 @@ queue="velmora-test-$$"
 cupspdf_conf="/etc/cups/cups-pdf-$queue.conf"
 xvfb_pid=""
 cupsd_pid=""
+small_pid=""
 
 cleanup() {
     set +e
     kill_processes_of "$base" TERM
     sleep 0.5
     kill_processes_of "$base" KILL
-    if [ -n "$cupsd_pid" ]; then
-        kill "$cupsd_pid" 2>/dev/null
-        wait "$cupsd_pid" 2>/dev/null
-    fi
+    for pid in $cupsd_pid $small_pid; do
+        kill -CONT "$pid" 2>/dev/null # a test may have stopped it
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
@@ -187,6 +190,33 @@ if [ "$(lpstat -d 2>/dev/null)" != "system default destination: $queue" ]; then
     log "could not make $queue the default queue"; lpstat -t >&2 || true
     exit 1
 fi
+
+# --- a second scheduler that holds at most 3 waiting jobs ------------------------------------
+# For the tests of a full queue (VELMORA_TEST_SMALL_SERVER, its pid VELMORA_TEST_SMALL_PID): a
+# queue of the same name writes into the same folder.
+small="$base/cups-small"
+mkdir -p "$small/etc/ppd" "$small/etc/ssl" "$small/spool/tmp" "$small/cache" "$small/state" "$small/log"
+sed "s#$base/cups/#$small/#g" "$base/cups/etc/cups-files.conf" >"$small/etc/cups-files.conf"
+sed "s#$base/cups/#$small/#g" "$base/cups/etc/cupsd.conf" >"$small/etc/cupsd.conf"
+echo "MaxJobs 3" >>"$small/etc/cupsd.conf"
+cupsd -f -c "$small/etc/cupsd.conf" -s "$small/etc/cups-files.conf" >"$base/cupsd-small.out" 2>&1 &
+small_pid=$!
+echo "$small_pid" >>"$base/cupsd.pid"
+ready=""
+for _ in $(seq 100); do
+    if CUPS_SERVER="$small/cups.sock" lpstat -r >/dev/null 2>&1; then ready=1; break; fi
+    if ! kill -0 "$small_pid" 2>/dev/null; then break; fi
+    sleep 0.1
+done
+if [ -z "$ready" ]; then
+    log "the small print scheduler did not start:"
+    cat "$base/cupsd-small.out" "$small/log/error_log" >&2 2>/dev/null || true
+    exit 1
+fi
+CUPS_SERVER="$small/cups.sock" lpadmin -p "$queue" -E -v "cups-pdf:/$queue" ${ppd:+-P "$ppd"} 2>/dev/null
+CUPS_SERVER="$small/cups.sock" lpadmin -d "$queue"
+export VELMORA_TEST_SMALL_SERVER="$small/cups.sock"
+export VELMORA_TEST_SMALL_PID="$small_pid"
 
 export DISPLAY=":$display"
 export PRINTER="$queue"

@@ -106,6 +106,9 @@ bool WaitForOfficeCall(OfficeCallSignal& signal, std::chrono::steady_clock::time
         signal.dispatcher_ = nullptr;
         done = signal.done_;
     }
+    // The input held back waits in the platform's queue, which is looked at again only when
+    // the dispatcher is woken: wake it, or a click made meanwhile waits for the next event.
+    dispatcher->wakeUp();
     if (busy)
         QGuiApplication::restoreOverrideCursor();
     return done;

@@ -287,8 +287,9 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
             documents_.push_back(facade);
             active_ = facade;
             return facade;
-        } catch (const EOleException&) {
-            if (attempt == 0 && !Connected())
+        } catch (const EOleException& e) {
+            // Once more only when the office had gone away; a hung one has been ended on purpose.
+            if (attempt == 0 && !Connected() && e.ErrorCode() != kTimeout)
                 continue;
             throw;
         }

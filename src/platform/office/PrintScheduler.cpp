@@ -22,10 +22,8 @@ QString Seconds(std::chrono::milliseconds bound) {
     return QString::number(double(bound.count()) / 1000.0, 'g', 3);
 }
 
-int GiveUp(http_t*, void* data) {
-    *static_cast<bool*>(data) = true;
-    return 0; // no more waiting: the request fails
-}
+// How often a question in progress looks at its deadline.
+constexpr double kLookEvery = 0.25;
 
 ipp_t* NewRequest(ipp_op_t op) {
     ipp_t* request = ippNewRequest(op);
@@ -64,7 +62,16 @@ PrintScheduler::PrintScheduler(std::chrono::milliseconds bound) : bound_(bound) 
                   .arg(QString::fromLocal8Bit(server), QString::fromLocal8Bit(strerror(error))),
               kNoPrinter);
     }
-    httpSetTimeout(http_, double(bound.count()) / 1000.0, GiveUp, &timedOut_);
+    httpSetTimeout(http_, kLookEvery, KeepWaiting, this);
+}
+
+// libcups waits a second of its own before it first asks; looking often keeps the bound.
+int PrintScheduler::KeepWaiting(http_t*, void* self) {
+    auto* scheduler = static_cast<PrintScheduler*>(self);
+    if (std::chrono::steady_clock::now() < scheduler->deadline_)
+        return 1;
+    scheduler->timedOut_ = true;
+    return 0; // no more waiting: the request fails
 }
 
 PrintScheduler::~PrintScheduler() { httpClose(http_); }
@@ -75,6 +82,7 @@ void PrintScheduler::NoAnswer() {
 
 PrintScheduler::Answer PrintScheduler::Ask(void* request, const char* resource) {
     Answer answer;
+    deadline_ = std::chrono::steady_clock::now() + bound_;
     answer.response = cupsDoRequest(http_, static_cast<ipp_t*>(request), resource);
     if (timedOut_)
         NoAnswer();
@@ -82,6 +90,11 @@ PrintScheduler::Answer PrintScheduler::Ask(void* request, const char* resource) 
     if (!answer.response && answer.status < IPP_STATUS_ERROR_BAD_REQUEST)
         answer.status = IPP_STATUS_ERROR_INTERNAL;
     return answer;
+}
+
+void PrintScheduler::Ping() {
+    const Answer answer = Ask(NewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    (void)answer; // any answer will do
 }
 
 std::optional<QueueState> PrintScheduler::Queue(const QString& name) {
@@ -128,7 +141,11 @@ int PrintScheduler::ActiveJobs() {
 
 void CheckPrinterReady(const QString& name, std::chrono::milliseconds bound) {
     PrintScheduler scheduler(bound);
-    const std::optional<QueueState> queue = scheduler.Queue(name);
+    CheckPrinterReady(scheduler, name);
+}
+
+void CheckPrinterReady(PrintScheduler& scheduler, const QString& name) {
+    const std::optional<QueueState> queue = name.isEmpty() ? std::nullopt : scheduler.Queue(name);
     if (!queue) {
         if (scheduler.PrinterCount() == 0)
             Raise(QStringLiteral("No printer is installed: install a printer or choose a default printer, "

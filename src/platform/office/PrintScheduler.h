@@ -24,6 +24,8 @@ public:
     PrintScheduler(const PrintScheduler&) = delete;
     PrintScheduler& operator=(const PrintScheduler&) = delete;
 
+    // Raises unless the scheduler answers.
+    void Ping();
     // The state of a printer or class; nothing when the scheduler knows none of that name.
     std::optional<QueueState> Queue(const QString& name);
     // How many printers the scheduler has.
@@ -36,14 +38,18 @@ private:
     Answer Ask(void* request, const char* resource);
     [[noreturn]] void NoAnswer();
 
+    static int KeepWaiting(http_t*, void* self);
+
     http_t* http_ = nullptr;
     std::chrono::milliseconds bound_;
+    std::chrono::steady_clock::time_point deadline_;
     bool timedOut_ = false;
 };
 
 // Raises the error for a printer the office cannot print on, or returns when it is ready:
 // no printer at all, an unknown one, stopped, not accepting jobs, or a scheduler that does
 // not answer. Raised with kNoPrinter when the office's printer list may be out of date.
+void CheckPrinterReady(PrintScheduler& scheduler, const QString& name);
 void CheckPrinterReady(const QString& name, std::chrono::milliseconds bound);
 
 } // namespace office

@@ -426,13 +426,17 @@ PrintResult Session::Print(OpenDocument& doc, const QString& titleUrl, std::chro
             d.storable.set(d.component, UNO_QUERY_THROW);
         if (!d.printable.is())
             d.printable.set(d.component, UNO_QUERY_THROW);
+        // Before the office asks the scheduler anything itself: one that does not answer is
+        // told within our bound, not the office's.
+        PrintScheduler scheduler(printerCheck);
+        scheduler.Ping();
         // The job is titled after the document's file name: store it once more under the title,
         // as plain text (quick), beside our profile. The temporary document is not touched.
         if (!titleUrl.isEmpty())
             d.storable->storeAsURL(ToOU(titleUrl), Props({Prop("FilterName", Any(OUString("Text"))),
                                                           Prop("Overwrite", Any(true))}));
         const QString printer = PrinterName(doc);
-        CheckPrinterReady(printer, printerCheck);
+        CheckPrinterReady(scheduler, printer);
 
         if (!d.watcher.is()) {
             d.watcher = new PrintJobWatcher;

@@ -1,0 +1,414 @@
+// Waiting for the office and the printer without freezing the window: the clipboard served while
+// the office shows, a hung office or scheduler ended within its bound, input held back until a
+// call returns, a close request carried out after it, and a full queue waited out.
+#include "office/OfficeFixture.h"
+#include "support/FakeBoxes.h"
+#include "support/VelmoraTest.h"
+
+#include "app/Form1.h"
+#include "platform/Exceptions.h"
+#include "platform/ExePath.h"
+#include "platform/widgets/ListBox.h"
+#include "platform/widgets/Memo.h"
+#include "platform/widgets/RadioGroup.h"
+#include "platform/widgets/SpinEdit.h"
+#include "platform/widgets/TabbedNotebook.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+
+using namespace officetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Points the program (and an office it starts from now on) at another print scheduler.
+class SchedulerSwitch {
+public:
+    explicit SchedulerSwitch(const QByteArray& server) : old_(qgetenv("CUPS_SERVER")) { qputenv("CUPS_SERVER", server); }
+    ~SchedulerSwitch() { qputenv("CUPS_SERVER", old_); }
+
+private:
+    QByteArray old_;
+};
+
+bool RunSmall(const QStringList& args, QString* out = nullptr) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), qEnvironmentVariable("VELMORA_TEST_SMALL_SERVER"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(args.first(), args.mid(1));
+    if (!p.waitForFinished(30000))
+        return false;
+    if (out)
+        *out = QString::fromLocal8Bit(p.readAll());
+    return p.exitCode() == 0;
+}
+
+// Job ids of the small scheduler's queue that have not finished.
+QStringList SmallJobs() {
+    QString out;
+    RunSmall({QStringLiteral("lpstat"), QStringLiteral("-o")}, &out);
+    QStringList ids;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+        ids << line.section(' ', 0, 0);
+    return ids;
+}
+
+// Fills the small scheduler up to its limit with held jobs.
+void FillSmallQueue() {
+    const QString queue = qEnvironmentVariable("VELMORA_TEST_QUEUE");
+    while (SmallJobs().size() < 3)
+        QVERIFY(RunSmall({QStringLiteral("lp"), QStringLiteral("-d"), queue, QStringLiteral("-H"),
+                          QStringLiteral("indefinite"), QStringLiteral("/etc/hostname")}));
+}
+
+void EmptySmallQueue() { RunSmall({QStringLiteral("cancel"), QStringLiteral("-a")}); }
+
+} // namespace
+
+class TstOfficeWaits : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString template_;
+
+    OfficeBounds Short() const {
+        OfficeBounds b;
+        b.start = 5s;
+        b.call = 4s;
+        b.printerCheck = 2s;
+        b.fullQueue = 30s;
+        return b;
+    }
+
+    // One greeting through the layer, as the merge makes it.
+    void PrintGreeting(IOfficeServer& server, const QString& name) {
+        auto doc = server.Open(template_);
+        QVERIFY(doc->ReplaceFirst(QStringLiteral("@1"), name));
+        doc->SaveAs(dir_.path() + QStringLiteral("/~~Tmp.doc"));
+        try {
+            doc->PrintOut(name);
+        } catch (...) {
+            doc->Close();
+            throw;
+        }
+        doc->Close();
+    }
+
+    QString PrintError(IOfficeServer& server, const QString& name) {
+        try {
+            PrintGreeting(server, name);
+        } catch (const EOleException& e) {
+            return e.Message();
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("VELMORA_TEST_SMALL_SERVER") || qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs scripts/with-office-env.sh");
+        if (!qEnvironmentVariableIsEmpty("VELMORA_CLIPBOARD_READER"))
+            return;
+        SetExecutablePathForTesting(dir_.path() + QStringLiteral("/velmora"));
+        template_ = dir_.path() + QStringLiteral("/Поздравление.fodt");
+        WriteBytes(template_, FlatOdf(QStringLiteral("<text:p>Дорогой @1!</text:p>")));
+    }
+
+    // Another program asks for our clipboard while we wait for a hung office: it is answered
+    // at once, not when the call gives up.
+    void clipboardServedDuringCall() {
+        FakeBoxes boxes;
+        OfficeBounds bounds = Short();
+        bounds.call = 3s;
+        TForm1 form(CreateLibreOfficeServer(bounds));
+        IOfficeServer& server = form.WordApplication1.Server();
+        form.Memo1->SetText(QStringLiteral("Иванов Иван"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Memo1->selectAll();
+        form.Memo1->copy();
+        QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
+        server.Connect();
+        SignalOffice(server, SIGSTOP);
+        QElapsedTimer t;
+        t.start();
+        qint64 answeredAt = -1;
+        QProcess reader;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_CLIPBOARD_READER"), QStringLiteral("1"));
+        reader.setProcessEnvironment(env);
+        QObject::connect(&reader, &QProcess::finished, [&] { answeredAt = t.elapsed(); });
+        QTimer::singleShot(300, &form, [&] {
+            reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("clipboardReader")});
+        });
+        QVERIFY_THROWS_EXCEPTION(EOleException, server.Open(template_));
+        const qint64 callEnded = t.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QProcess::NotRunning, 15000);
+        const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("clipboard: Иванов Иван")), qPrintable(out));
+        QVERIFY2(answeredAt >= 0 && answeredAt < callEnded,
+                 qPrintable(QStringLiteral("answered at %1 ms, the call ended at %2 ms").arg(answeredAt).arg(callEnded)));
+        form.close();
+    }
+
+    void clipboardReader() {
+        if (qEnvironmentVariableIsEmpty("VELMORA_CLIPBOARD_READER"))
+            QSKIP("runs in the child of clipboardServedDuringCall");
+        std::printf("clipboard: %s\n", qPrintable(QGuiApplication::clipboard()->text()));
+        std::fflush(stdout);
+    }
+
+    // With the office's window kept visible while we own the clipboard, a name's run takes no
+    // longer than it should (the office once sat out its clipboard timeout for every name).
+    void clipboardServedWhileOfficeShows() {
+        FakeBoxes boxes;
+        TForm1 form;
+        form.Edit1->setText(template_);
+        form.Memo1->SetText(QStringLiteral("Иванов Иван"));
+        form.RadioGroup1->SetItemIndex(0);
+        form.CheckBox1->setChecked(true);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.WordApplication1.Connect(); // started before the clock runs
+        form.Memo1->selectAll();
+        form.Memo1->copy(); // Ctrl+C in the list editor: we own the clipboard
+        QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
+        QElapsedTimer t;
+        t.start();
+        form.SpeedButton4Click();
+        const qint64 ms = t.elapsed();
+        QCOMPARE(boxes.Texts("message").last(), QStringLiteral("Список исчерпан"));
+        QVERIFY2(ms < 5000, qPrintable(QStringLiteral("a run of one name took %1 ms").arg(ms)));
+        form.close();
+    }
+
+    // A stopped office costs the bound, not the program: the error names what hung, the window
+    // paints meanwhile, the run's end steps run, and the next run prints on a fresh office.
+    void hungOffice_data() {
+        QTest::addColumn<bool>("beforeConnecting");
+        QTest::newRow("between two names") << false;
+        QTest::newRow("before the connection") << true;
+    }
+
+    void hungOffice() {
+        QFETCH(bool, beforeConnecting);
+        FakeBoxes boxes;
+        TForm1 form(CreateLibreOfficeServer(Short()));
+        IOfficeServer& server = form.WordApplication1.Server();
+        form.Edit1->setText(template_);
+        form.Memo1->SetText(QStringLiteral("Первый\r\nВторой"));
+        form.RadioGroup1->SetItemIndex(0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        PaintCounter painted;
+        form.installEventFilter(&painted);
+        QList<qint64> hung;
+        QElapsedTimer sinceStop;
+        auto stop = [&] {
+            hung = OfficePids(server);
+            SignalOffice(server, SIGSTOP);
+            sinceStop.start();
+            painted.paints = 0;
+            QTimer::singleShot(500, &form, [&form] { form.update(); });
+        };
+        if (beforeConnecting) {
+            server.Connect();
+            server.Disconnect(); // the office runs on, we are not connected
+            stop();
+        } else {
+            boxes.onShow = [&](const QString&, const QString& text) {
+                if (text.contains(QStringLiteral("Первый")))
+                    stop(); // between the first name's greeting and the second's
+            };
+        }
+        QString error;
+        try {
+            form.SpeedButton4Click();
+        } catch (const EOleException& e) {
+            error = e.Message();
+        }
+        const qint64 waited = sinceStop.elapsed();
+        QVERIFY2(!hung.isEmpty(), "the office was never stopped");
+        QVERIFY2(error.contains(QStringLiteral("did not answer within")), qPrintable(error));
+        QVERIFY2(error.contains(beforeConnecting ? QStringLiteral("starting") : QStringLiteral("opening")), qPrintable(error));
+        QVERIFY2(waited < (beforeConnecting ? 5000 : 4000) + 3000, qPrintable(QString::number(waited)));
+        QVERIFY(painted.paints > 0);
+        QVERIFY(form.ListBox1->isHidden()); // the end steps ran
+        for (qint64 pid : hung)
+            QVERIFY(!Alive(pid));
+
+        boxes.onShow = nullptr;
+        boxes.shown.clear();
+        const QStringList before = Pdfs();
+        form.Memo1->SetText(QStringLiteral("Третий"));
+        form.SpeedButton4Click();
+        QCOMPARE(boxes.Texts("message").last(), QStringLiteral("Список исчерпан"));
+        for (qint64 pid : OfficePids(server))
+            QVERIFY(!hung.contains(pid));
+        WaitForQueue();
+        QCOMPARE(Pdfs().size(), before.size() + 1);
+        form.close();
+    }
+
+    // A click on the window while the office hangs waits until the call returns; then it counts.
+    void inputHeldDuringCall() {
+        FakeBoxes boxes;
+        OfficeBounds bounds = Short();
+        bounds.call = 2s;
+        TForm1 form(CreateLibreOfficeServer(bounds));
+        IOfficeServer& server = form.WordApplication1.Server();
+        form.TN1->SetPageIndex(1);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        server.Connect();
+        const QPoint at = form.CheckBox1->mapToGlobal(QPoint(6, form.CheckBox1->height() / 2));
+        SignalOffice(server, SIGSTOP);
+        bool checkedMeanwhile = true;
+        QTimer::singleShot(300, &form, [&] {
+            Run(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        });
+        QTimer::singleShot(1200, &form, [&] { checkedMeanwhile = form.CheckBox1->isChecked(); });
+        QVERIFY_THROWS_EXCEPTION(EOleException, server.Open(template_));
+        QVERIFY(!checkedMeanwhile);
+        QTRY_VERIFY_WITH_TIMEOUT(form.CheckBox1->isChecked(), 3000);
+        form.close();
+    }
+
+    // Closing during an office call (here the office stops for a second) closes the window once
+    // the call returns: the name in hand is printed, no further name, the office is ended.
+    void closeDuringCall() {
+        FakeBoxes boxes;
+        auto form = std::make_unique<TForm1>(CreateLibreOfficeServer(Short()));
+        IOfficeServer& server = form->WordApplication1.Server();
+        form->Edit1->setText(template_);
+        form->Memo1->SetText(QStringLiteral("Один\r\nДва\r\nТри"));
+        form->RadioGroup1->SetItemIndex(1);
+        form->SpinEdit1->SetValue(1);
+        form->show();
+        server.Connect();
+        QString profile = office::ProfileFolder(server);
+        bool openWhileStopped = false;
+        boxes.onShow = [&](const QString& kind, const QString&) {
+            if (kind != QStringLiteral("confirm"))
+                return;
+            SignalOffice(server, SIGSTOP);
+            QTimer::singleShot(300, form.get(), [&] {
+                form->close();
+                openWhileStopped = form->isVisible();
+            });
+            QTimer::singleShot(1500, form.get(), [&] { SignalOffice(server, SIGCONT); });
+        };
+        const QStringList before = Pdfs();
+        form->SpeedButton4Click();
+        QVERIFY(openWhileStopped);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+        QVERIFY(form->ListBox1->isHidden());
+        QVERIFY(boxes.Texts("error").isEmpty());
+        QVERIFY(office::ProcessesOnProfile(profile).isEmpty());
+        QVERIFY(!QFile::exists(dir_.path() + QStringLiteral("/~~Tmp.doc")));
+        WaitForQueue();
+        QCOMPARE(Pdfs().size(), before.size() + 1);
+    }
+
+    // A scheduler that does not answer gives a clear error within its own short bound.
+    void stoppedScheduler() {
+        SchedulerSwitch small(qgetenv("VELMORA_TEST_SMALL_SERVER"));
+        auto server = CreateLibreOfficeServer(Short());
+        server->Connect(); // it reads its printers while the scheduler still answers
+        const pid_t scheduler = pid_t(qEnvironmentVariableIntValue("VELMORA_TEST_SMALL_PID"));
+        QVERIFY(scheduler > 0);
+        ::kill(scheduler, SIGSTOP);
+        QElapsedTimer t;
+        t.start();
+        const QString error = PrintError(*server, QStringLiteral("Иванов"));
+        const qint64 ms = t.elapsed();
+        ::kill(scheduler, SIGCONT);
+        QVERIFY2(error.contains(QStringLiteral("print scheduler did not answer within 2 s")), qPrintable(error));
+        QVERIFY2(ms < 2000 + 3000, qPrintable(QString::number(ms)));
+    }
+
+    // A queue at the scheduler's limit refuses the job: the run waits, the window painting
+    // meanwhile, and prints once a job leaves; with no job leaving, a bounded, clear error.
+    void fullQueue_data() {
+        QTest::addColumn<bool>("drains");
+        QTest::newRow("a job leaves") << true;
+        QTest::newRow("never drains") << false;
+    }
+
+    void fullQueue() {
+        QFETCH(bool, drains);
+        SchedulerSwitch small(qgetenv("VELMORA_TEST_SMALL_SERVER"));
+        EmptySmallQueue();
+        OfficeBounds bounds = Short();
+        bounds.fullQueue = drains ? 60s : 3s;
+        FakeBoxes boxes;
+        TForm1 form(CreateLibreOfficeServer(bounds));
+        form.Edit1->setText(template_);
+        form.Memo1->SetText(QStringLiteral("Ждущий Очереди"));
+        form.RadioGroup1->SetItemIndex(1);
+        form.SpinEdit1->SetValue(1);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.WordApplication1.Connect();
+        FillSmallQueue();
+        const QStringList held = SmallJobs();
+        QCOMPARE(held.size(), 3);
+
+        PaintCounter painted;
+        form.ListBox1->viewport()->installEventFilter(&painted);
+        int highlighted = -2;
+        QTimer::singleShot(1000, &form, [&] {
+            highlighted = form.ListBox1->ItemIndex();
+            form.ListBox1->viewport()->update();
+        });
+        if (drains)
+            QTimer::singleShot(2000, &form, [&] { RunSmall({QStringLiteral("cancel"), held.first()}); });
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        try {
+            form.SpeedButton4Click();
+        } catch (const EOleException& e) {
+            error = e.Message();
+        }
+        const qint64 ms = t.elapsed();
+        EmptySmallQueue();
+        QCOMPARE(highlighted, 0);
+        QVERIFY(painted.paints > 0);
+        if (drains) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY2(ms >= 2000, qPrintable(QString::number(ms)));
+            QCOMPARE(boxes.Texts("message").last(), QStringLiteral("Список исчерпан"));
+        } else {
+            QVERIFY2(error.contains(QStringLiteral("is full")) && error.contains(qEnvironmentVariable("VELMORA_TEST_QUEUE")),
+                     qPrintable(error));
+            QVERIFY2(ms >= 3000 && ms < 3000 + 5000, qPrintable(QString::number(ms)));
+            QVERIFY(form.ListBox1->isHidden());
+        }
+        form.close();
+    }
+};
+
+VELMORA_TEST_MAIN(TstOfficeWaits)
+#include "tst_officewaits.moc"
