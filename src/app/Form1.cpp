@@ -7,6 +7,7 @@
 #include "inputs/TemplateCommands.h"
 #include "platform/Application.h"
 #include "platform/ExePath.h"
+#include "platform/Folders.h"
 #include "platform/Guard.h"
 #include "platform/images/Pictures.h"
 #include "platform/widgets/BitBtn.h"
@@ -33,7 +34,6 @@
 namespace {
 
 const QString IniName = QStringLiteral("Velmora.ini");
-const QString DefaultTemplateName = QStringLiteral("Velmora.doc");
 const QString ListFilter = QStringLiteral("Список поздравляемых|*.dat|Все файлы|*.*");
 
 // Names the control and puts it where the layout has it, in its parent's client area.
@@ -219,13 +219,21 @@ void TForm1::BindEvents() {
 void TForm1::FormCreate() {
     const QString exe = ExecutablePath();
     ExeDir = ExtractFilePath(exe);
-    OD1.InitialDir = ExeDir;
-    OD2.InitialDir = ExeDir;
-    SD1.InitialDir = ExeDir;
+    Folders = LocateFolders(ExeDir, CurrentFolderEnvironment());
+    // A folder that cannot be made is told after the other steps, so the window still opens.
+    std::exception_ptr folderError;
+    try {
+        PrepareFolders(Folders);
+    } catch (...) {
+        folderError = std::current_exception();
+    }
+    OD1.InitialDir = Folders.dialogDir;
+    OD2.InitialDir = Folders.dialogDir;
+    SD1.InitialDir = Folders.dialogDir;
     TN1->SetPageIndex(0);
     TimerDone = true;
 
-    const QString ini = ExeDir + IniName;
+    const QString ini = Folders.settingsDir + IniName;
     DelayMode = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"));
     DelaySeconds = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"));
     if (DelayMode < 0)
@@ -254,9 +262,11 @@ void TForm1::FormCreate() {
     SD1.InitialDir = OD2.InitialDir;
     SD1.FileName = OD2.FileName;
     if (Edit1->text().isEmpty())
-        Edit1->setText(ExeDir + DefaultTemplateName);
+        Edit1->setText(Folders.templateDir + QLatin1String(DefaultTemplateName));
     OD1.FileName = Edit1->text();
     OD1.InitialDir = DialogFolder(Edit1->text());
+    if (folderError)
+        std::rethrow_exception(folderError);
 }
 
 void TForm1::FormCloseQuery(bool& CanClose) {
@@ -274,13 +284,13 @@ void TForm1::FormCloseQuery(bool& CanClose) {
         }
     };
     step([this] { printRun_->StopForClose(); });
-    const QString ini = ExeDir + IniName;
+    const QString ini = Folders.settingsDir + IniName;
     step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text()); });
     step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName"), ListFileName); });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"), DelayMode); });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
     WordApplication1.Disconnect();
-    QFile::remove(ExeDir + QString::fromLatin1(TempDocumentName));
+    QFile::remove(Folders.tempDir + QString::fromLatin1(TempDocumentName));
     if (firstError) {
         if (auto* app = Application())
             app->ShowException(ExceptionMessage(firstError));
@@ -353,7 +363,7 @@ QStringList TForm1::ListLines() const {
 QString TForm1::TemplateText() const { return Edit1->text(); }
 
 MergeOptions TForm1::CurrentMergeOptions() const {
-    return {Edit1->text(), ExeDir + QString::fromLatin1(TempDocumentName), CheckBox1->isChecked(),
+    return {Edit1->text(), Folders.tempDir + QString::fromLatin1(TempDocumentName), CheckBox1->isChecked(),
             CheckBox2->isChecked()};
 }
 
