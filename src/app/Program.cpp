@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/Form1.h"
 #include "platform/Application.h"
+#include "platform/EndRequests.h"
 #include "platform/images/Pictures.h"
 
 #include <QFont>
@@ -19,12 +20,19 @@ void PrepareApplication(TApplication& app) {
     app.setWindowIcon(QIcon(QPixmap::fromImage(MainIcon())));
 }
 
+void CloseForEndRequest(TForm& mainWindow) {
+    mainWindow.Close();
+    // A box still open would keep the program running after its window closed.
+    CloseModalWindows();
+}
+
 int RunVelmora(int argc, char** argv) {
     TApplication app(argc, argv);
     PrepareApplication(app);
     TForm1 Form1;
     TAboutBox AboutBox(&Form1);
     Form1.SetAboutBox(&AboutBox);
+    TEndRequests endRequests([&Form1] { CloseForEndRequest(Form1); });
     Form1.show();
     app.exec();
     return 0;
