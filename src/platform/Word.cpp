@@ -9,7 +9,7 @@ void TWordDocuments::Open(const QString& FileName) {
 }
 
 void TWordDocuments::CloseUnfinished() noexcept {
-    const std::shared_ptr<IOfficeDocument> doc = opened_.lock();
+    const std::shared_ptr<IOfficeDocument> doc = std::move(opened_);
     opened_.reset();
     if (!doc)
         return;

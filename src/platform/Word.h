@@ -19,7 +19,9 @@ private:
     void CloseUnfinished() noexcept;
 
     TWordApplication& app_;
-    std::weak_ptr<IOfficeDocument> opened_;
+    // Held, not only watched: the office layer keeps its documents by weak reference, so the
+    // document just opened would be gone before the merge attaches to it as the active one.
+    std::shared_ptr<IOfficeDocument> opened_;
 };
 
 class TWordApplication {
