@@ -56,7 +56,8 @@ print_case() {
     exe_dir=$(dirname "$exe")
     mkdir -p "$home"
     printf 'Анна Петрова\r\nБорис Смирнов' | iconv -f UTF-8 -t WINDOWS-1251 >"$home/Список.dat"
-    write_ini "$home/.config/velmora/Velmora.ini" "[ANY]" "ListName=$home/Список.dat" "[DELAY]" "Mode=1" "Time=30"
+    write_ini "$home/.config/velmora/Velmora.ini" "[ANY]" "Etalon=" "ListName=$home/Список.dat" "" "[DELAY]" \
+        "Mode=1" "Time=30"
     local run=()
     if [ "$user" != root ]; then
         chown -R "$user:" "$home"
