@@ -1,19 +1,16 @@
-// Start-up to the first shown window, and the idle program's peak memory, side by side with an
-// empty Qt window built the same way.
-//   bench_startup [runs]        (defaults: 20 runs each, QT_QPA_PLATFORM=offscreen unless set)
-#include "app/AboutBox.h"
-#include "app/Form1.h"
+// Start-up to the first shown and painted window, and the idle program's peak memory, side by side
+// with a plain Qt window in a program of its own that links Qt Widgets only (bench_emptywindow).
+// The Velmora side starts exactly as the program does and links everything the program links.
+//   bench_startup [runs]   (default 20 runs each; on the display when one is set, else offscreen)
+#include "FirstPaint.h"
 #include "app/Program.h"
-#include "platform/Application.h"
-
-#include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <ctime>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -25,47 +22,53 @@ extern char** environ;
 
 namespace {
 
-// Quits once the window has been shown and the loop has painted it; idles first when asked.
-int Child(bool velmora, int idleMs, int argc, char** argv) {
-    TApplication app(argc, argv);
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<TAboutBox> about;
-    if (velmora) {
-        PrepareApplication(app);
-        auto form = std::make_unique<TForm1>();
-        about = std::make_unique<TAboutBox>(form.get());
-        form->SetAboutBox(about.get());
-        window = std::move(form);
-    } else {
-        window = std::make_unique<QWidget>();
-        window->resize(324, 383);
-    }
-    window->show();
-    QTimer::singleShot(idleMs, &app, &QCoreApplication::quit);
-    app.exec();
-    return 0;
+long long NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 struct Sample {
-    double ms;
-    long maxRssKb;
+    double ms = 0;       // spawn to the first painted window
+    long maxRssKb = 0;
 };
 
-Sample RunOnce(const char* self, const char* kind, int idleMs) {
-    std::string idle = std::to_string(idleMs);
-    char* args[] = {const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(kind),
-                    idle.data(), nullptr};
-    const auto start = std::chrono::steady_clock::now();
+// Runs one program, reads the moment of its first paint from its standard output.
+Sample RunOnce(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const long long start = NowNs();
     pid_t pid = 0;
-    if (posix_spawn(&pid, self, nullptr, nullptr, args, environ) != 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
         std::perror("posix_spawn");
         std::exit(1);
     }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, size_t(n));
+    close(out[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
+    const long long painted = std::atoll(text.c_str());
+    if (painted <= 0) {
+        std::fprintf(stderr, "%s reported no painted window\n", program.c_str());
+        std::exit(1);
+    }
+    return {double(painted - start) / 1e6, usage.ru_maxrss};
 }
 
 double Median(std::vector<double> v) {
@@ -76,33 +79,40 @@ double Median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
-        return Child(std::strcmp(argv[2], "velmora") == 0, std::atoi(argv[3]), argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--velmora") == 0) {
+        // The program's own start, with the reporter watching for the first paint.
+        const int idleMs = argc > 2 ? std::atoi(argv[2]) : 0;
+        std::unique_ptr<FirstPaintReporter> reporter;
+        return RunVelmora(argc, argv, [&] { reporter = std::make_unique<FirstPaintReporter>(idleMs); });
+    }
 
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
         return 1;
+    const std::string velmora = self;
+    std::string empty = velmora.substr(0, velmora.rfind('/') + 1) + "bench_emptywindow";
 
-    RunOnce(self, "velmora", 0); // warm the file cache for both
-    RunOnce(self, "empty", 0);
+    // Warm the file cache for both.
+    RunOnce(velmora, {"--velmora", "0"});
+    RunOnce(empty, {"0"});
     std::vector<double> tv, te, mv, me;
-    for (int i = 0; i < runs; ++i) {
-        const Sample v = RunOnce(self, "velmora", 0);
-        const Sample e = RunOnce(self, "empty", 0);
-        tv.push_back(v.ms);
-        te.push_back(e.ms);
+    for (int i = 0; i < runs; ++i) { // interleaved, so a busy moment hits both sides alike
+        tv.push_back(RunOnce(velmora, {"--velmora", "0"}).ms);
+        te.push_back(RunOnce(empty, {"0"}).ms);
     }
     for (int i = 0; i < 5; ++i) {
-        mv.push_back(double(RunOnce(self, "velmora", 1000).maxRssKb));
-        me.push_back(double(RunOnce(self, "empty", 1000).maxRssKb));
+        mv.push_back(double(RunOnce(velmora, {"--velmora", "1000"}).maxRssKb));
+        me.push_back(double(RunOnce(empty, {"1000"}).maxRssKb));
     }
     const double t1 = Median(tv), t0 = Median(te), m1 = Median(mv), m0 = Median(me);
-    std::printf("start to first window (median of %d): velmora %.1f ms, empty window %.1f ms, ratio %.2f (goal <= 1.5)\n",
+    std::printf("platform: %s\n", std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "display");
+    std::printf("start to first painted window (median of %d): velmora %.1f ms, plain Qt window %.1f ms, "
+                "ratio %.2f (goal <= 1.5)\n",
                 runs, t1, t0, t1 / t0);
-    std::printf("peak memory, idle:                   velmora %.0f KiB, empty window %.0f KiB, ratio %.2f (goal <= 1.3)\n",
-                m1, m0, m1 / m0);
+    std::printf("peak memory, idle 1 s: velmora %.0f KiB, plain Qt window %.0f KiB, ratio %.2f (goal <= 1.3)\n", m1,
+                m0, m1 / m0);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The main window as built: controls, texts, places, initial state, tab order; the About
 // window; the message boxes and the default error handler.
 #include "support/FakeBoxes.h"
+#include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
@@ -83,6 +84,8 @@ private slots:
     void aboutWindow();
     void editorBreaksAreListLines();
     void dialogOpensInFolderOfItsFileName();
+    void loadedListEqualToEditorLeavesItAlone_data();
+    void loadedListEqualToEditorLeavesItAlone();
 };
 
 void TstForm1::controls_data() {
@@ -422,6 +425,36 @@ void TstForm1::dialogOpensInFolderOfItsFileName() {
     QCOMPARE(folder, QDir(second.path()).absolutePath());
     QCOMPARE(filters.size(), 2);
     QCOMPARE(dialog.FileName, second.path() + QStringLiteral("/new.doc")); // cancel changes nothing
+}
+
+void TstForm1::loadedListEqualToEditorLeavesItAlone_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("untouched");
+    QTest::newRow("same text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2") << true;
+    QTest::newRow("same after normalising") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\n\xCF\xE5\xF2\xF0\xEE\xE2")
+                                            << true;
+    QTest::newRow("same before a zero byte")
+        << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2\0tail", 19) << true;
+    QTest::newRow("different text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n") << false;
+}
+
+void TstForm1::loadedListEqualToEditorLeavesItAlone() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, untouched);
+    FormFixture fx;
+    TForm1& f = fx.Create();
+    FakeDialogs dialogs;
+    f.Memo1->SetText(QStringLiteral("Иванов\r\nПетро"));
+    QTextCursor cursor(f.Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("в")); // leaves an undo step as the marker
+    QVERIFY(f.Memo1->document()->isUndoAvailable());
+    dialogs.pick = fx.ExeDir() + QStringLiteral("list.dat");
+    WriteBytes(dialogs.pick, file);
+    f.SpeedButton2Click();
+    QCOMPARE(f.Memo1->document()->isUndoAvailable(), untouched);
+    QCOMPARE(f.Memo1->Text(), untouched ? QStringLiteral("Иванов\r\nПетров") : QStringLiteral("Иванов\r\n"));
+    QCOMPARE(f.ListFileName, dialogs.pick); // the path is taken either way
 }
 
 VELMORA_TEST_MAIN(TstForm1)

@@ -9,9 +9,11 @@
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/SpinEdit.h"
 #include "platform/widgets/Timer.h"
+#include "printing/Pacing.h"
 #include "printing/PrintRun.h"
 
 #include <QLineEdit>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -45,6 +47,57 @@ struct RunFixture : FormFixture {
     }
 };
 
+// The window as the print run sees it, without a window: every change is written down.
+class FakeRunView final : public IPrintRunView {
+public:
+    QStringList editor;            // the list's lines
+    QString templateText;
+    int pacing = 0;
+    QStringList log;               // "progress 12", "highlight 3", "list shown", ...
+    QStringList runList;
+    int applied = 0;
+
+    int ListLineCount() const override { return int(editor.size()); }
+    QStringList ListLines() const override { return editor; }
+    QString TemplateText() const override { return templateText; }
+    MergeOptions CurrentMergeOptions() const override { return {templateText, QStringLiteral("/tmp/~~Tmp.doc")}; }
+    int PacingChoice() const override { return pacing; }
+    void ApplyDelaySettings() override { ++applied; }
+    void ShowProgress() override { log << QStringLiteral("progress shown"); }
+    void SetProgress(int percent) override { log << QStringLiteral("progress %1").arg(percent); }
+    void HideProgress() override { log << QStringLiteral("progress hidden"); }
+    void ShowRunList(const QStringList& lines) override {
+        runList = lines;
+        log << QStringLiteral("list shown");
+    }
+    int RunListCount() const override { return int(runList.size()); }
+    QString RunListItem(int index) const override { return runList.value(index); }
+    void HighlightRunItem(int index) override { log << QStringLiteral("highlight %1").arg(index); }
+    void HideRunList() override { log << QStringLiteral("list hidden"); }
+};
+
+// A print run on its own: the fake view, the recording office, a pacing timer.
+struct WindowlessRun {
+    FakeBoxes boxes;
+    FakeOfficeLog office;
+    TWordApplication word{std::make_unique<FakeOffice>(office)};
+    TWordDocument document;
+    TMergeStep merge{word, document};
+    TTimer timer;
+    bool timerDone = true;
+    QString templateFileName;
+    FakeRunView view;
+    TPrintRun run{view, merge, word, timer, timerDone, templateFileName};
+    QTemporaryFile templateFile;
+
+    WindowlessRun() {
+        templateFile.open();
+        view.templateText = QStringLiteral("  ") + templateFile.fileName();
+        timer.OnTimer = [this] { OnPacingTick(timer, timerDone); };
+        timer.SetInterval(1);
+    }
+};
+
 } // namespace
 
 class TstPrintRun : public QObject {
@@ -52,6 +105,8 @@ class TstPrintRun : public QObject {
 private slots:
     void percentRoundsHalfToEven_data();
     void percentRoundsHalfToEven();
+    void runWithoutWindow_data();
+    void runWithoutWindow();
     void eightNamesWithTimer();
     void blankAndTabLines();
     void secondNameWithoutMarker();
@@ -89,6 +144,55 @@ void TstPrintRun::percentRoundsHalfToEven() {
     QFETCH(int, lines);
     QFETCH(int, percent);
     QCOMPARE(TPrintRun::Percent(index, lines), percent);
+}
+
+void TstPrintRun::runWithoutWindow_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("pacing");
+    QTest::addColumn<QString>("missing"); // a name whose template lacks the marker
+    QTest::addColumn<QStringList>("merged");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList head{"progress shown", "progress 0", "list shown"};
+    QTest::newRow("timer, a blank line skipped")
+        << QStringList{"A", "  ", "B"} << 1 << QString() << QStringList{"A", "B"}
+        << head + QStringList{"progress 0", "highlight 0", "progress 33", "highlight 1", "progress 67", "highlight 2",
+                              "progress 100", "progress hidden", "list hidden"}
+        << QStringList{"Список исчерпан"};
+    QTest::newRow("user's OK")
+        << QStringList{"A", "B"} << 0 << QString() << QStringList{"A", "B"}
+        << head + QStringList{"progress 0", "highlight 0", "progress 50", "highlight 1", "progress 100",
+                              "progress hidden", "list hidden"}
+        << QStringList{"По окончанию печати для : \"A\" нажмите кнопку Ok",
+                       "По окончанию печати для : \"B\" нажмите кнопку Ok", "Список исчерпан"};
+    QTest::newRow("marker missing ends the run")
+        << QStringList{"A", "B", "C"} << 1 << "B" << QStringList{"A", "B"}
+        << head + QStringList{"progress 0", "highlight 0", "progress 33", "highlight 1", "progress hidden",
+                              "list hidden"}
+        << QStringList{"Для : B  Вхождение : @1 не найдено в шаблоне", "Печать прекращена ввиду ошибок"};
+}
+
+void TstPrintRun::runWithoutWindow() {
+    QFETCH(QStringList, lines);
+    QFETCH(int, pacing);
+    QFETCH(QString, missing);
+    QFETCH(QStringList, merged);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, messages);
+    WindowlessRun r;
+    r.view.editor = lines;
+    r.view.pacing = pacing;
+    if (!missing.isEmpty())
+        r.office.missingFor = {missing};
+    r.run.Execute();
+    QCOMPARE(r.view.applied, 1);
+    QCOMPARE(r.templateFileName, r.templateFile.fileName()); // trimmed
+    QCOMPARE(Opens(r.office), merged);
+    QCOMPARE(r.view.log, log);
+    QCOMPARE(r.boxes.Texts("message"), messages);
+    QCOMPARE(r.office.calls.last(), QStringLiteral("Visible=0"));
+    QVERIFY(!r.run.Running());
+    QVERIFY(!r.timer.Enabled());
 }
 
 void TstPrintRun::eightNamesWithTimer() {

@@ -4,6 +4,7 @@
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/Glyph.h"
+#include "platform/widgets/ListBox.h"
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/SpeedButton.h"
@@ -198,6 +199,9 @@ private slots:
 
     void panelBevels_data();
     void panelBevels();
+
+    void listBoxHighlightScrollsIntoView_data();
+    void listBoxHighlightScrollsIntoView();
 
     void glyphTransparency();
     void pictures_data();
@@ -654,6 +658,44 @@ void TstWidgets::panelBevels() {
 }
 
 // ---------------------------------------------------------------- glyphs and pictures
+
+void TstWidgets::listBoxHighlightScrollsIntoView_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::newRow("first") << 10 << 0;
+    QTest::newRow("below the view") << 1000 << 500;
+    QTest::newRow("last of a long list") << 200000 << 199999;
+    QTest::newRow("none") << 10 << -1;
+}
+
+void TstWidgets::listBoxHighlightScrollsIntoView() {
+    QFETCH(int, count);
+    QFETCH(int, index);
+    QWidget window;
+    auto* list = new TListBox(&window);
+    list->setGeometry(2, 15, 308, 209);
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("Имя %1").arg(i);
+    list->SetItems(lines);
+    window.resize(320, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(list->ItemCount(), count);
+    QCOMPARE(list->Item(count - 1), lines.last());
+    QCOMPARE(list->Item(count), QString());
+    list->SetItemIndex(index);
+    QCOMPARE(list->ItemIndex(), index);
+    if (index < 0) {
+        QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+        return;
+    }
+    const QModelIndex item = list->model()->index(index, 0);
+    QVERIFY(list->selectionModel()->isSelected(item));
+    const QRect shown = list->visualRect(item);
+    QVERIFY(list->viewport()->rect().contains(shown));
+    QCOMPARE(shown.height(), TListBox::ItemHeight);
+}
 
 void TstWidgets::glyphTransparency() {
     const QRgb olive = qRgb(128, 128, 0);

@@ -27,9 +27,11 @@ void CloseForEndRequest(TForm& mainWindow) {
     CloseModalWindows();
 }
 
-int RunVelmora(int argc, char** argv) {
+int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     TApplication app(argc, argv);
     PrepareApplication(app);
+    if (started)
+        started();
     TForm1 Form1;
     TAboutBox AboutBox(&Form1);
     Form1.SetAboutBox(&AboutBox);

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 class TApplication;
 class TForm;
 
@@ -10,4 +12,5 @@ void PrepareApplication(TApplication& app);
 void CloseForEndRequest(TForm& mainWindow);
 
 // The entry point's steps: application, main window, About window, message loop. Returns 0.
-int RunVelmora(int argc, char** argv);
+// started, when given, runs once the application object exists (the start-up benchmark watches there).
+int RunVelmora(int argc, char** argv, const std::function<void()>& started = {});
