@@ -30,6 +30,8 @@ private slots:
     void programFileLayout();
     void refusedValueLeavesFile_data();
     void refusedValueLeavesFile();
+    void storableValueHasNoProblem_data();
+    void storableValueHasNoProblem();
     void failedWrite_data();
     void failedWrite();
     void failedWriteKeepsOldFile();
@@ -354,9 +356,26 @@ void TstIni::refusedValueLeavesFile() {
         QVERIFY2(e.Message().contains(ini_), qPrintable(e.Message()));
         QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
         QVERIFY2(e.Message().contains(QStringLiteral("[ANY] Etalon")), qPrintable(e.Message()));
+        // The check a caller makes beforehand gives the very text the write raises.
+        QCOMPARE(WriteIniStringProblem(ini_, "ANY", "Etalon", value), e.Message());
     }
     QCOMPARE(ReadBytes(ini_), before);
     QVERIFY(Leftovers(dir_->path()).isEmpty());
+}
+
+void TstIni::storableValueHasNoProblem_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("cyrillic") << QStringLiteral("/home/Шаблоны/Поздравление.doc");
+    QTest::newRow("euro sign and no-break space") << QStringLiteral("/x/€\u00A0card.doc");
+    QTest::newRow("spaces at the ends") << QStringLiteral("  /x.doc  ");
+    QTest::newRow("empty") << QString();
+}
+
+void TstIni::storableValueHasNoProblem() {
+    QFETCH(QString, value);
+    QCOMPARE(WriteIniStringProblem(ini_, "ANY", "Etalon", value), QString());
+    WriteIniString(ini_, "ANY", "Etalon", value);
+    QCOMPARE(ReadIniString(ini_, "ANY", "Etalon"), value.trimmed());
 }
 
 void TstIni::failedWrite_data() {

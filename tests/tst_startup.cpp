@@ -1,14 +1,18 @@
 // Start-up restores the settings and the last list; closing saves them and cleans up.
 #include "support/FakeBoxes.h"
+#include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
+#include "inputs/IniFile.h"
+#include "platform/Application.h"
 #include "platform/widgets/Memo.h"
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/SpinEdit.h"
 #include "platform/widgets/TabbedNotebook.h"
 #include "platform/widgets/Timer.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTabBar>
 
@@ -24,6 +28,8 @@ private slots:
     void unloadableListEndsStartUp();
     void fieldChangedButNotTakenOver();
     void unwritableSettingsAtClosing();
+    void unstorablePathToldOnceWhenPicked_data();
+    void unstorablePathToldOnceWhenPicked();
 };
 
 void TstStartup::firstRun() {
@@ -166,6 +172,48 @@ void TstStartup::unwritableSettingsAtClosing() {
     QCOMPARE(boxes.Texts("error"), QStringList{"Unable to write to " + fx.Ini() + "."});
     QVERIFY(!f.WordApplication1.Connected());
     QVERIFY(!QFile::exists(fx.ExeDir() + "~~Tmp.doc"));
+}
+
+void TstStartup::unstorablePathToldOnceWhenPicked_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("template") << "SpeedButton5" << "Etalon";
+    QTest::newRow("list opened") << "SpeedButton2" << "ListName";
+    QTest::newRow("list saved") << "SpeedButton3" << "ListName";
+}
+
+void TstStartup::unstorablePathToldOnceWhenPicked() {
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    FormFixture fx;
+    fx.WriteIni("[ANY]\r\nEtalon=/old/t.doc\r\nListName=/old/list.dat\r\n\r\n[DELAY]\r\nMode=0\r\nTime=5\r\n");
+    const QString picked = fx.MakeTemplate(QStringLiteral("Zoë ★ card.odt"));
+    TForm1& f = fx.Create();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    FakeBoxes boxes;
+    FakeDialogs dialogs;
+    dialogs.pick = picked;
+    f.RadioGroup1->SetItemIndex(1); // a change that closing must still write
+    auto* pick = f.findChild<QAbstractButton*>(button);
+    QVERIFY(pick);
+    pick->click();
+    // The same box and text as a failed write at closing would give.
+    const QString told = ErrorBoxText(WriteIniStringProblem(fx.Ini(), QStringLiteral("ANY"), key, picked));
+    QVERIFY(told.contains(QStringLiteral("U+00EB")));
+    QCOMPARE(boxes.shown, QStringList{QStringLiteral("error: ") + told});
+    pick->click(); // the same path again: already told
+    QCOMPARE(boxes.shown.size(), 1);
+    // Kept for this run.
+    QCOMPARE(key == QStringLiteral("Etalon") ? f.Edit1->text() : f.ListFileName, picked);
+
+    QVERIFY(f.close());
+    QCOMPARE(boxes.shown.size(), 1);
+    // Not stored; everything else is.
+    const QByteArray ini = fx.ReadIni();
+    QVERIFY2(ini.contains(key == QStringLiteral("Etalon") ? "Etalon=/old/t.doc\r\n" : "ListName=/old/list.dat\r\n"),
+             ini.constData());
+    QVERIFY2(ini.contains("Mode=1\r\n"), ini.constData());
 }
 
 VELMORA_TEST_MAIN(TstStartup)

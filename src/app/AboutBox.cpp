@@ -1,12 +1,11 @@
 #include "app/AboutBox.h"
 
+#include "platform/ScreenCentre.h"
 #include "platform/images/Pictures.h"
 #include "platform/widgets/Panel.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -77,8 +76,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProgramIcon = new QLabel(Panel1);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(8, 8, 65, 57);
+    // Drawn pixel for pixel at the top left of its box: an enlarged 32x32 picture only blurs.
     ProgramIcon->setPixmap(QPixmap::fromImage(ProgramPicture()));
-    ProgramIcon->setScaledContents(true);
+    ProgramIcon->setScaledContents(false);
+    ProgramIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     ProductName = new QLabel(QStringLiteral("Velmora"), Panel1);
     ProductName->setObjectName(QStringLiteral("ProductName"));
@@ -89,7 +90,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Version = new QLabel(QStringLiteral("Версия 1.00  от  05.12.2000"), Panel1);
     Version->setObjectName(QStringLiteral("Version"));
     Version->setGeometry(88, 40, 138, 13);
-    Version->resize(std::max(138, Version->sizeHint().width()), 13); // the substitute font is wider
+    // The substitute font is 2 pixels too wide for the box; narrower spaces make the text fit.
+    QFont version = Version->font();
+    version.setWordSpacing(-1);
+    Version->setFont(version);
 
     Copyright = new QLabel(QStringLiteral("© 2000–2026 Velmora"), Panel1);
     Copyright->setObjectName(QStringLiteral("Copyright"));
@@ -154,9 +158,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     QDialog::showEvent(event);
+    CentreOnScreen(*this);
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {

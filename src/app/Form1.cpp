@@ -12,6 +12,7 @@
 #include "platform/images/Pictures.h"
 #include "platform/widgets/BitBtn.h"
 #include "platform/widgets/Gauge.h"
+#include "platform/widgets/GroupBox.h"
 #include "platform/widgets/ListBox.h"
 #include "platform/widgets/Memo.h"
 #include "platform/widgets/Panel.h"
@@ -27,7 +28,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -98,7 +98,7 @@ void TForm1::CreateControls() {
     SpeedButton5->setText(QStringLiteral("..."));
     SpeedButton5->setToolTip(QStringLiteral("Выбрать документ WORD в качестве Шаблона"));
 
-    GroupBox1 = Place(new QGroupBox(QStringLiteral("Список поздравляемых : "), Page0), "GroupBox1", {0, 0, 312, 257});
+    GroupBox1 = Place(new TGroupBox(QStringLiteral("Список поздравляемых : "), Page0), "GroupBox1", {0, 0, 312, 257});
 
     Memo1 = Place(new TMemo(GroupBox1), "Memo1", {2, 15, 308, 209});
 
@@ -285,8 +285,14 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     };
     step([this] { printRun_->StopForClose(); });
     const QString ini = Folders.settingsDir + IniName;
-    step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text()); });
-    step([&] { WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName"), ListFileName); });
+    step([&] {
+        if (!PathProblemTold(QStringLiteral("Etalon"), Edit1->text()))
+            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text());
+    });
+    step([&] {
+        if (!PathProblemTold(QStringLiteral("ListName"), ListFileName))
+            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName"), ListFileName);
+    });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"), DelayMode); });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
     WordApplication1.Disconnect();
@@ -303,17 +309,27 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton2Click() {
+    const QString before = ListFileName;
     if (const auto text = OpenList(OD2, SD1, ListFileName, TMemo::Capacity))
         ShowListText(*text);
+    if (ListFileName != before)
+        TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
 }
 
-void TForm1::SpeedButton3Click() { SaveList(SD1, OD2, Memo1->Text(), ListFileName); }
+void TForm1::SpeedButton3Click() {
+    const QString before = ListFileName;
+    SaveList(SD1, OD2, Memo1->Text(), ListFileName);
+    if (ListFileName != before)
+        TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
+}
 
 void TForm1::SpeedButton4Click() { printRun_->Execute(); }
 
 void TForm1::SpeedButton5Click() {
-    if (const auto picked = ChooseTemplate(OD1))
+    if (const auto picked = ChooseTemplate(OD1)) {
         Edit1->setText(*picked);
+        TellIfPathCannotBeStored(QStringLiteral("Etalon"), *picked);
+    }
 }
 
 void TForm1::SpeedButton6Click() { Close(); }
@@ -347,6 +363,21 @@ void TForm1::ApplyDelaySettings() {
 void TForm1::ShowListText(const QString& text) {
     if (text != Memo1->Text())
         Memo1->SetText(text);
+}
+
+void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
+    const QString problem = WriteIniStringProblem(Folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
+    if (problem.isEmpty() || toldPathProblems_.contains(problem))
+        return;
+    toldPathProblems_.insert(problem);
+    // The same box and text as a failed write at closing.
+    if (auto* app = Application())
+        app->ShowException(problem);
+}
+
+bool TForm1::PathProblemTold(const QString& key, const QString& path) const {
+    const QString problem = WriteIniStringProblem(Folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
+    return !problem.isEmpty() && toldPathProblems_.contains(problem);
 }
 
 int TForm1::ListLineCount() const { return Memo1->LinesCount(); }

@@ -8,16 +8,17 @@
 #include "printing/Merge.h"
 #include "printing/PrintRun.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
 
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class TAboutBox;
 class TBitBtn;
 class TGauge;
+class TGroupBox;
 class TListBox;
 class TMemo;
 class TPanel;
@@ -52,7 +53,7 @@ public:
     QWidget* Page0 = nullptr;              // page "Работа"
     QLabel* Label1 = nullptr;              // bold caption of the template row
     TSpeedButton* SpeedButton5 = nullptr;  // "...": choose the template
-    QGroupBox* GroupBox1 = nullptr;        // "Список поздравляемых : "
+    TGroupBox* GroupBox1 = nullptr;        // "Список поздравляемых : "
     TMemo* Memo1 = nullptr;                // the recipient list, one name per line
     TPanel* Panel3 = nullptr;              // strip under the list with its buttons and the gauge
     TSpeedButton* SpeedButton2 = nullptr;  // open a list file
@@ -104,6 +105,10 @@ private:
     void BindEvents();
     // Puts a loaded list into the editor, leaving an editor that already holds it untouched.
     void ShowListText(const QString& text);
+    // A picked path the settings file cannot hold is kept for this run; the user hears of it
+    // once, when it is picked, and closing does not try to store it again.
+    void TellIfPathCannotBeStored(const QString& key, const QString& path);
+    bool PathProblemTold(const QString& key, const QString& path) const;
 
     // What the print run sees of this window.
     int ListLineCount() const override;
@@ -123,4 +128,5 @@ private:
     std::unique_ptr<TMergeStep> merge_;
     std::unique_ptr<TPrintRun> printRun_;
     TAboutBox* aboutBox_ = nullptr;
+    QSet<QString> toldPathProblems_;
 };

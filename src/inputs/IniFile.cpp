@@ -123,10 +123,10 @@ QString WrittenForm(const QString& v) {
     return outerTab || ownQuotes ? u'"' + v + u'"' : v;
 }
 
-[[noreturn]] void CannotStore(const QString& file, const QString& section, const QString& key,
-                              const QString& value, const QString& reason) {
-    throw EIniFileException(QStringLiteral("Не удалось записать в файл настроек %1 значение [%2] %3 = «%4»: %5")
-                                .arg(file, section, key, value, reason));
+QString CannotStoreMessage(const QString& file, const QString& section, const QString& key, const QString& value,
+                           const QString& reason) {
+    return QStringLiteral("Не удалось записать в файл настроек %1 значение [%2] %3 = «%4»: %5")
+        .arg(file, section, key, value, reason);
 }
 
 QString CharName(QStringView text, qsizetype at) {
@@ -140,22 +140,35 @@ QString CharName(QStringView text, qsizetype at) {
         .arg(text.mid(at, len).toString(), QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'));
 }
 
-QByteArray Encode(const QString& file, const QString& section, const QString& key, const QString& value,
-                  const QString& text) {
+// Why the text cannot stand in the file, or an empty text when it can.
+QString CannotStoreReason(const QString& text) {
     qsizetype bad = -1;
-    QByteArray bytes = EncodeCp1251(text, &bad);
+    const QByteArray bytes = EncodeCp1251(text, &bad);
     if (bad >= 0)
-        CannotStore(file, section, key, value,
-                    QStringLiteral("знак %1 нельзя сохранить в кодировке Windows-1251").arg(CharName(text, bad)));
+        return QStringLiteral("знак %1 нельзя сохранить в кодировке Windows-1251").arg(CharName(text, bad));
     if (bytes.contains('\r') || bytes.contains('\n'))
-        CannotStore(file, section, key, value, QStringLiteral("перевод строки нельзя сохранить в файле настроек"));
-    return bytes;
+        return QStringLiteral("перевод строки нельзя сохранить в файле настроек");
+    return {};
+}
+
+// The message a write of the value raises, or an empty text when it can be written. The value
+// is the one the writer stores, after TrimSpaces.
+QString StoreProblem(const QString& file, const QString& section, const QString& key, const QString& value) {
+    for (const QString& text : {section, key, WrittenForm(value)}) {
+        const QString reason = CannotStoreReason(text);
+        if (!reason.isEmpty())
+            return CannotStoreMessage(file, section, key, value, reason);
+    }
+    return {};
 }
 
 void WriteValue(const QString& file, const QString& section, const QString& key, const QString& value) {
-    const QByteArray sectionBytes = Encode(file, section, key, value, section);
-    const QByteArray keyBytes = Encode(file, section, key, value, key);
-    const QByteArray valueBytes = Encode(file, section, key, value, WrittenForm(value));
+    const QString problem = StoreProblem(file, section, key, value);
+    if (!problem.isEmpty())
+        throw EIniFileException(problem);
+    const QByteArray sectionBytes = EncodeCp1251(section);
+    const QByteArray keyBytes = EncodeCp1251(key);
+    const QByteArray valueBytes = EncodeCp1251(WrittenForm(value));
     const QByteArray entry = keyBytes + '=' + valueBytes;
 
     QByteArray data;
@@ -227,6 +240,11 @@ qint32 ReadIniInteger(const QString& file, const QString& section, const QString
 
 void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value) {
     WriteValue(file, section, key, TrimSpaces(value));
+}
+
+QString WriteIniStringProblem(const QString& file, const QString& section, const QString& key,
+                              const QString& value) {
+    return StoreProblem(file, section, key, TrimSpaces(value));
 }
 
 void WriteIniInteger(const QString& file, const QString& section, const QString& key, qint32 value) {

@@ -15,6 +15,10 @@
 
 QString ReadIniString(const QString& file, const QString& section, const QString& key);
 void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value);
+// The error text WriteIniString would raise because the file cannot hold the value (a character
+// outside Windows-1251, a line break), or an empty text when the value can be written. Lets a
+// caller tell the user at once instead of at the write.
+QString WriteIniStringProblem(const QString& file, const QString& section, const QString& key, const QString& value);
 qint32 ReadIniInteger(const QString& file, const QString& section, const QString& key);
 void WriteIniInteger(const QString& file, const QString& section, const QString& key, qint32 value);
 

@@ -1,6 +1,7 @@
 #include "platform/FileDialogs.h"
 
 #include "platform/Application.h"
+#include "platform/ScreenCentre.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,12 +76,15 @@ public:
             Warn(QStringLiteral("%1\nFile not found.\nCheck the file name and try again.").arg(info.fileName()));
             return;
         }
+        // Creating a new file loses nothing, so Enter says yes; replacing one does, so Enter says no.
         if (!info.exists() && opts.testFlag(TOpenOption::ofCreatePrompt)) {
-            if (!Ask(QStringLiteral("%1\nThis file does not exist.\nDo you want to create it?").arg(info.fileName())))
+            if (!Ask(QStringLiteral("%1\nThis file does not exist.\nDo you want to create it?").arg(info.fileName()),
+                     QMessageBox::Yes))
                 return;
         }
         if (settings_.IsSave() && info.exists() && opts.testFlag(TOpenOption::ofOverwritePrompt)) {
-            if (!Ask(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName())))
+            if (!Ask(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                     QMessageBox::No))
                 return;
         }
         QFileDialog::accept();
@@ -88,11 +92,14 @@ public:
 
 private:
     void Warn(const QString& text) {
-        QMessageBox::warning(this, settings_.Title, text, QMessageBox::Ok);
+        TCentredMessageBox box(QMessageBox::Warning, settings_.Title, text, QMessageBox::Ok, this);
+        box.exec();
     }
-    bool Ask(const QString& text) {
-        return QMessageBox::question(this, settings_.Title, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
+    bool Ask(const QString& text, QMessageBox::StandardButton defaultButton) {
+        TCentredMessageBox box(QMessageBox::Question, settings_.Title, text, QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(defaultButton);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
     }
     const TOpenDialog& settings_;
 };

@@ -1,5 +1,7 @@
 #include "platform/MessageBoxes.h"
 
+#include "platform/ScreenCentre.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,15 +18,6 @@ IMessageBoxes* g_override = nullptr;
 // The application's title: the program sets its name to it.
 QString AppTitle() { return QCoreApplication::applicationName(); }
 
-void CentreOnScreen(QMessageBox& box) {
-    box.adjustSize();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
-}
-
 // Wrap the text at half the screen's width, as the system boxes do.
 void LimitWidth(QMessageBox& box) {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -37,8 +30,7 @@ void LimitWidth(QMessageBox& box) {
 
 int Run(QMessageBox& box) {
     box.setWindowModality(Qt::ApplicationModal);
-    LimitWidth(box);
-    CentreOnScreen(box);
+    LimitWidth(box); // the box centres itself once it has its final size
     // The office's window may have come to the front meanwhile: the box must not hide behind it.
     QTimer::singleShot(0, &box, [&box] {
         box.raise();
@@ -50,7 +42,7 @@ int Run(QMessageBox& box) {
 class QtBoxes final : public IMessageBoxes {
 public:
     void ShowMessage(const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+        TCentredMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
@@ -58,7 +50,7 @@ public:
         Run(box);
     }
     bool Confirm(const QString& text) override {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
+        TCentredMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
                         QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -74,7 +66,7 @@ public:
 
 private:
     static void ErrorBox(const QString& caption, const QString& text) {
-        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+        TCentredMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);

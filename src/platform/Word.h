@@ -11,7 +11,8 @@ class TWordApplication;
 class TWordDocuments {
 public:
     explicit TWordDocuments(TWordApplication& app) : app_(app) {}
-    // Opens FileName; it becomes the application's ActiveDocument.
+    // Opens FileName; it becomes the application's ActiveDocument. The collection holds the
+    // document it opened last, so that it lives until it is closed.
     void Open(const QString& FileName);
 
 private:
@@ -19,8 +20,6 @@ private:
     void CloseUnfinished() noexcept;
 
     TWordApplication& app_;
-    // Held, not only watched: the office layer keeps its documents by weak reference, so the
-    // document just opened would be gone before the merge attaches to it as the active one.
     std::shared_ptr<IOfficeDocument> opened_;
 };
 

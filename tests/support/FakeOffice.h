@@ -70,13 +70,14 @@ public:
     }
     std::shared_ptr<IOfficeDocument> Open(const QString& path) override {
         log_.Hit(QStringLiteral("Open"), QStringLiteral("Open:") + path);
-        active_ = std::make_shared<FakeDocument>(log_);
+        auto doc = std::make_shared<FakeDocument>(log_);
+        active_ = doc;
         ++log_.openDocuments;
-        return active_;
+        return doc;
     }
     std::shared_ptr<IOfficeDocument> ActiveDocument() override {
         log_.Hit(QStringLiteral("ActiveDocument"), QStringLiteral("ActiveDocument"));
-        return active_;
+        return active_.lock();
     }
     bool Visible() override {
         log_.Hit(QStringLiteral("Visible?"), QStringLiteral("Visible?"));
@@ -89,5 +90,6 @@ public:
 
 private:
     FakeOfficeLog& log_;
-    std::shared_ptr<FakeDocument> active_;
+    // Like the office, the server does not own its documents: the caller of Open keeps one alive.
+    std::weak_ptr<FakeDocument> active_;
 };

@@ -4,10 +4,9 @@
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QRadioButton>
 
-TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent), group_(new QButtonGroup(this)) {
+TRadioGroup::TRadioGroup(QWidget* parent) : TGroupBox(parent), group_(new QButtonGroup(this)) {
     group_->setExclusive(true);
     connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked && OnClick)
@@ -55,12 +54,12 @@ QRadioButton* TRadioGroup::Button(int index) const {
 }
 
 void TRadioGroup::resizeEvent(QResizeEvent* event) {
-    QGroupBox::resizeEvent(event);
+    TGroupBox::resizeEvent(event);
     ArrangeButtons();
 }
 
 void TRadioGroup::changeEvent(QEvent* event) {
-    QGroupBox::changeEvent(event);
+    TGroupBox::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         ArrangeButtons();
 }
@@ -70,8 +69,8 @@ void TRadioGroup::ArrangeButtons() {
     const int count = Count();
     if (count == 0)
         return;
-    // The layout is drawn for a caption line of 13 pixels; a taller font pushes the items down.
-    const int textHeight = qMax(13, QFontMetrics(font()).height());
+    // A caption line taller than the layout's pushes the items down.
+    const int textHeight = CaptionHeight();
     const int available = height() - textHeight - 5;
     const int itemHeight = qMax(0, available / count);
     const int top = textHeight + 1 + qMax(0, available % count) / 2;

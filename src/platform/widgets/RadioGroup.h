@@ -1,6 +1,7 @@
 #pragma once
 // A group box of radio buttons in one column; OnClick follows every change of the selection.
-#include <QGroupBox>
+#include "platform/widgets/GroupBox.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -9,7 +10,7 @@
 class QButtonGroup;
 class QRadioButton;
 
-class TRadioGroup : public QGroupBox {
+class TRadioGroup : public TGroupBox {
     Q_OBJECT
 public:
     explicit TRadioGroup(QWidget* parent = nullptr);

@@ -6,10 +6,79 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QShortcutEvent>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionTab>
 #include <QStyleOptionTabBarBase>
+#include <QStyleOptionTabWidgetFrame>
 #include <QWheelEvent>
+
+namespace {
+
+// The application's style with the notebook's own geometry and colours: a page's client area
+// starts 4 pixels in from the left and 24 down from the top, and the pages and the current
+// tab show the window's face colour rather than a lighter shade.
+class NotebookStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override {
+        if (element == SE_TabWidgetTabContents) {
+            const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
+            if (frame && (frame->shape == QTabBar::RoundedNorth || frame->shape == QTabBar::TriangularNorth))
+                return option->rect.adjusted(PageLeft, PageTop, -PageRight, -PageBottom);
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_FrameTabWidget && option->rect.width() > 4 && option->rect.height() > 5) {
+            // Inside the two-line frame (and the shadow line below it).
+            painter->fillRect(option->rect.adjusted(2, 2, -2, -3), option->palette.window());
+        }
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_TabBarTabShape) {
+            if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+                // Without the frame feature the tab takes the window colour, like the page under it.
+                QStyleOptionTab plain = *tab;
+                plain.features &= ~QStyleOptionTab::HasFrame;
+                QProxyStyle::drawControl(element, &plain, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    static constexpr int PageLeft = 4;
+    static constexpr int PageTop = 24;
+    static constexpr int PageRight = 4;
+    static constexpr int PageBottom = 4;
+};
+
+// One style for every notebook, living as long as the application: a widget's style must
+// outlive the widget.
+QStyle* SharedNotebookStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        if (!base)
+            base = QStyleFactory::create(QStringLiteral("Fusion"));
+        style = new NotebookStyle(base);
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
 
 TNotebookTabBar::TNotebookTabBar(TTabbedNotebook* notebook) : QTabBar(notebook), notebook_(notebook) {}
 
@@ -122,6 +191,8 @@ bool TNotebookTabBar::event(QEvent* event) {
 
 TTabbedNotebook::TTabbedNotebook(QWidget* parent) : QTabWidget(parent), bar_(new TNotebookTabBar(this)) {
     setTabBar(bar_);
+    setStyle(SharedNotebookStyle());
+    bar_->setStyle(SharedNotebookStyle());
 }
 
 void TTabbedNotebook::SetPageIndex(int index) {
