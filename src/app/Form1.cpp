@@ -219,21 +219,21 @@ void TForm1::BindEvents() {
 void TForm1::FormCreate() {
     const QString exe = ExecutablePath();
     ExeDir = ExtractFilePath(exe);
-    Folders = LocateFolders(ExeDir, CurrentFolderEnvironment());
+    folders = LocateFolders(ExeDir, CurrentFolderEnvironment());
     // A folder that cannot be made is told after the other steps, so the window still opens.
     std::exception_ptr folderError;
     try {
-        PrepareFolders(Folders);
+        PrepareFolders(folders);
     } catch (...) {
         folderError = std::current_exception();
     }
-    OD1.InitialDir = Folders.dialogDir;
-    OD2.InitialDir = Folders.dialogDir;
-    SD1.InitialDir = Folders.dialogDir;
+    OD1.InitialDir = folders.dialogDir;
+    OD2.InitialDir = folders.dialogDir;
+    SD1.InitialDir = folders.dialogDir;
     TN1->SetPageIndex(0);
     TimerDone = true;
 
-    const QString ini = Folders.settingsDir + IniName;
+    const QString ini = folders.settingsDir + IniName;
     DelayMode = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"));
     DelaySeconds = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"));
     if (DelayMode < 0)
@@ -262,7 +262,7 @@ void TForm1::FormCreate() {
     SD1.InitialDir = OD2.InitialDir;
     SD1.FileName = OD2.FileName;
     if (Edit1->text().isEmpty())
-        Edit1->setText(Folders.templateDir + QLatin1String(DefaultTemplateName));
+        Edit1->setText(folders.templateDir + QLatin1String(DefaultTemplateName));
     OD1.FileName = Edit1->text();
     OD1.InitialDir = DialogFolder(Edit1->text());
     if (folderError)
@@ -284,7 +284,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
         }
     };
     step([this] { printRun_->StopForClose(); });
-    const QString ini = Folders.settingsDir + IniName;
+    const QString ini = folders.settingsDir + IniName;
     step([&] {
         if (!PathProblemTold(QStringLiteral("Etalon"), Edit1->text()))
             WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text());
@@ -296,7 +296,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"), DelayMode); });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
     WordApplication1.Disconnect();
-    QFile::remove(Folders.tempDir + QString::fromLatin1(TempDocumentName));
+    QFile::remove(folders.tempDir + QString::fromLatin1(TempDocumentName));
     if (firstError) {
         if (auto* app = Application())
             app->ShowException(ExceptionMessage(firstError));
@@ -366,7 +366,7 @@ void TForm1::ShowListText(const QString& text) {
 }
 
 void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
-    const QString problem = WriteIniStringProblem(Folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
+    const QString problem = WriteIniStringProblem(folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
     if (problem.isEmpty() || toldPathProblems_.contains(problem))
         return;
     toldPathProblems_.insert(problem);
@@ -376,7 +376,7 @@ void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
 }
 
 bool TForm1::PathProblemTold(const QString& key, const QString& path) const {
-    const QString problem = WriteIniStringProblem(Folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
+    const QString problem = WriteIniStringProblem(folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
     return !problem.isEmpty() && toldPathProblems_.contains(problem);
 }
 
@@ -394,7 +394,7 @@ QStringList TForm1::ListLines() const {
 QString TForm1::TemplateText() const { return Edit1->text(); }
 
 MergeOptions TForm1::CurrentMergeOptions() const {
-    return {Edit1->text(), Folders.tempDir + QString::fromLatin1(TempDocumentName), CheckBox1->isChecked(),
+    return {Edit1->text(), folders.tempDir + QString::fromLatin1(TempDocumentName), CheckBox1->isChecked(),
             CheckBox2->isChecked()};
 }
 

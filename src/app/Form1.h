@@ -42,7 +42,7 @@ public:
     QString ExeDir;            // the executable's folder, with its trailing '/'
     qint32 DelayMode = 0;      // 0: wait for the user's OK; 1: wait for the timer
     qint32 DelaySeconds = 0;   // length of a timed wait, 1..60
-    ProgramFolders Folders;    // where the settings, the default template and the temporary document live
+    ProgramFolders folders;    // where the settings, the default template and the temporary document live
 
     // Controls, in the order of creation.
     TPanel* Panel1 = nullptr;              // bottom strip
