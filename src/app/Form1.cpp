@@ -7,6 +7,7 @@
 #include "inputs/TemplateCommands.h"
 #include "platform/Application.h"
 #include "platform/ExePath.h"
+#include "platform/Folders.h"
 #include "platform/Guard.h"
 #include "platform/images/Pictures.h"
 #include "platform/widgets/BitBtn.h"
@@ -33,7 +34,6 @@
 namespace {
 
 const QString IniName = QStringLiteral("Velmora.ini");
-const QString DefaultTemplateName = QStringLiteral("Velmora.doc");
 const QString ListFilter = QStringLiteral("Список поздравляемых|*.dat|Все файлы|*.*");
 
 // Names the control and puts it where the layout has it, in its parent's client area.
@@ -219,13 +219,21 @@ void TForm1::BindEvents() {
 void TForm1::FormCreate() {
     const QString exe = ExecutablePath();
     ExeDir = ExtractFilePath(exe);
-    OD1.InitialDir = ExeDir;
-    OD2.InitialDir = ExeDir;
-    SD1.InitialDir = ExeDir;
+    folders = LocateFolders(ExeDir, CurrentFolderEnvironment());
+    // A folder that cannot be made is told after the other steps, so the window still opens.
+    std::exception_ptr folderError;
+    try {
+        PrepareFolders(folders);
+    } catch (...) {
+        folderError = std::current_exception();
+    }
+    OD1.InitialDir = folders.dialogDir;
+    OD2.InitialDir = folders.dialogDir;
+    SD1.InitialDir = folders.dialogDir;
     TN1->SetPageIndex(0);
     TimerDone = true;
 
-    const QString ini = ExeDir + IniName;
+    const QString ini = folders.settingsDir + IniName;
     DelayMode = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"));
     DelaySeconds = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"));
     if (DelayMode < 0)
@@ -254,9 +262,11 @@ void TForm1::FormCreate() {
     SD1.InitialDir = OD2.InitialDir;
     SD1.FileName = OD2.FileName;
     if (Edit1->text().isEmpty())
-        Edit1->setText(ExeDir + DefaultTemplateName);
+        Edit1->setText(folders.templateDir + QLatin1String(DefaultTemplateName));
     OD1.FileName = Edit1->text();
     OD1.InitialDir = DialogFolder(Edit1->text());
+    if (folderError)
+        std::rethrow_exception(folderError);
 }
 
 void TForm1::FormCloseQuery(bool& CanClose) {
@@ -274,7 +284,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
         }
     };
     step([this] { printRun_->StopForClose(); });
-    const QString ini = ExeDir + IniName;
+    const QString ini = folders.settingsDir + IniName;
     step([&] {
         if (!PathProblemTold(QStringLiteral("Etalon"), Edit1->text()))
             WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text());
@@ -287,7 +297,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
     WordApplication1.Disconnect();
     WordApplication1.EndOffice(); // ours alone: nothing of the user's runs in it
-    QFile::remove(ExeDir + QString::fromLatin1(TempDocumentName));
+    QFile::remove(folders.tempDir + QString::fromLatin1(TempDocumentName));
     if (firstError) {
         if (auto* app = Application())
             app->ShowException(ExceptionMessage(firstError));
@@ -357,7 +367,7 @@ void TForm1::ShowListText(const QString& text) {
 }
 
 void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
-    const QString problem = WriteIniStringProblem(ExeDir + IniName, QStringLiteral("ANY"), key, path);
+    const QString problem = WriteIniStringProblem(folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
     if (problem.isEmpty() || toldPathProblems_.contains(problem))
         return;
     toldPathProblems_.insert(problem);
@@ -367,7 +377,7 @@ void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
 }
 
 bool TForm1::PathProblemTold(const QString& key, const QString& path) const {
-    const QString problem = WriteIniStringProblem(ExeDir + IniName, QStringLiteral("ANY"), key, path);
+    const QString problem = WriteIniStringProblem(folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
     return !problem.isEmpty() && toldPathProblems_.contains(problem);
 }
 
@@ -385,7 +395,7 @@ QStringList TForm1::ListLines() const {
 QString TForm1::TemplateText() const { return Edit1->text(); }
 
 MergeOptions TForm1::CurrentMergeOptions() const {
-    return {Edit1->text(), ExeDir + QString::fromLatin1(TempDocumentName), CheckBox1->isChecked(),
+    return {Edit1->text(), folders.tempDir + QString::fromLatin1(TempDocumentName), CheckBox1->isChecked(),
             CheckBox2->isChecked()};
 }
 

@@ -2,6 +2,7 @@
 // The main window: the list editor with its file and print buttons, the template row, the
 // pacing settings, and the strip with the close and information buttons.
 #include "platform/FileDialogs.h"
+#include "platform/Folders.h"
 #include "platform/Form.h"
 #include "platform/Word.h"
 #include "printing/Merge.h"
@@ -41,6 +42,7 @@ public:
     QString ExeDir;            // the executable's folder, with its trailing '/'
     qint32 DelayMode = 0;      // 0: wait for the user's OK; 1: wait for the timer
     qint32 DelaySeconds = 0;   // length of a timed wait, 1..60
+    ProgramFolders folders;    // where the settings, the default template and the temporary document live
 
     // Controls, in the order of creation.
     TPanel* Panel1 = nullptr;              // bottom strip

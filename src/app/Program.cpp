@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/Form1.h"
 #include "platform/Application.h"
+#include "platform/EndRequests.h"
 #include "platform/images/Pictures.h"
 
 #include <QFont>
@@ -11,12 +12,19 @@
 
 void PrepareApplication(TApplication& app) {
     app.SetTitle(QStringLiteral("Velmora"));
+    app.setDesktopFileName(QStringLiteral("velmora")); // the menu entry the desktop pairs the window with
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The layout was made for a narrow 8-point font; Liberation Sans at 11 px fits it and has Cyrillic.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
     app.setFont(font);
     app.setWindowIcon(QIcon(QPixmap::fromImage(MainIcon())));
+}
+
+void CloseForEndRequest(TForm& mainWindow) {
+    mainWindow.Close();
+    // A box still open would keep the program running after its window closed.
+    CloseModalWindows();
 }
 
 int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
@@ -27,6 +35,7 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     TForm1 Form1;
     TAboutBox AboutBox(&Form1);
     Form1.SetAboutBox(&AboutBox);
+    TEndRequests endRequests([&Form1] { CloseForEndRequest(Form1); });
     Form1.show();
     app.exec();
     return 0;

@@ -2,9 +2,14 @@
 #include <functional>
 
 class TApplication;
+class TForm;
 
 // Title, style, font and icon of the application.
 void PrepareApplication(TApplication& app);
+
+// A signal or the session's end: the main window closes as by its close box (the settings are saved,
+// the temporary document deleted, a run stopped), and the boxes left open close with it.
+void CloseForEndRequest(TForm& mainWindow);
 
 // The entry point's steps: application, main window, About window, message loop. Returns 0.
 // started, when given, runs once the application object exists (the start-up benchmark watches there).

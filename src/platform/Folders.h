@@ -1,0 +1,48 @@
+#pragma once
+// Where the program keeps its files: beside the executable for a copy run where it was built or
+// unpacked, in the user's own freedesktop folders for an installed copy or one whose folder the
+// user cannot write.
+#include <QString>
+#include <functional>
+
+// What the choice depends on besides the executable's folder; tests point it anywhere.
+struct FolderEnvironment {
+    QString home;       // HOME
+    QString configHome; // XDG_CONFIG_HOME; empty or relative means ~/.config
+    QString dataHome;   // XDG_DATA_HOME; empty or relative means ~/.local/share
+    QString cacheHome;  // XDG_CACHE_HOME; empty or relative means ~/.cache
+    QString runtimeDir; // XDG_RUNTIME_DIR; empty or relative means none
+    // May this user create files in the folder (false on a read-only mount, also for root)?
+    std::function<bool(const QString& dir)> canWrite;
+
+    static FolderEnvironment FromProcess();
+};
+
+// Every folder ends with '/'.
+struct ProgramFolders {
+    bool perUser = false;
+    QString settingsDir;   // holds Velmora.ini
+    QString templateDir;   // holds the default template Velmora.doc
+    QString tempDir;       // holds the temporary document; private to the user when perUser
+    QString dialogDir;     // where the file dialogs start when no file name says otherwise
+    QString sampleTemplate; // perUser: the shipped sample that the user's template is first copied from
+};
+
+// The name of the default template, in the template folder and in the sample's folder.
+inline constexpr const char* DefaultTemplateName = "Velmora.doc";
+
+// Where the installed sample lies, relative to the executable's folder ("../share/velmora/").
+QString InstalledDataFromExe();
+
+// Decides where the files live; reads the file system, changes nothing.
+ProgramFolders LocateFolders(const QString& exeDir, const FolderEnvironment& env);
+
+// Makes the per-user folders ready: creates missing ones with the user's rights (0700), keeps the
+// temporary folder private, and copies the sample template when the user has no template copy yet
+// (an existing one is never replaced). Nothing to do beside the executable. Raises an Exception
+// naming the folder or file that could not be made.
+void PrepareFolders(const ProgramFolders& folders);
+
+// The environment the window uses: the process's own, unless a test set another.
+FolderEnvironment CurrentFolderEnvironment();
+void SetFolderEnvironmentForTesting(const FolderEnvironment* env); // copied; nullptr restores the real one

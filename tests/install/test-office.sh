@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The program itself prints on the office test environment (run it under with-office-env.sh),
+# installed into a temporary prefix and run by root, and unpacked into a folder that the user
+# running it (nobody) cannot write. The print is started by clicking its button on the test
+# display; a SIGTERM during the timed wait after the first greeting ends it.
+# usage: test-office.sh BUILD_DIR
+. "$(dirname "$0")/lib.sh"
+build=$(cd "$1" && pwd)
+: "${VELMORA_TEST_PDF_DIR:?run under scripts/with-office-env.sh}"
+# Below the environment's HOME, so that the offices started for these runs end with it.
+work=$(mktemp -d "$HOME/velmora-office-run.XXXXXX")
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+readonly_copy=$work/readonly
+mkdir -p "$readonly_copy"
+cp "$build/velmora" "$build/Velmora.doc" "$readonly_copy/"
+chmod -R go-w "$readonly_copy"
+
+pdf_count() { find "$VELMORA_TEST_PDF_DIR" -name '*.pdf' | wc -l; }
+queue_empty() { [ -z "$(lpstat -o "$VELMORA_TEST_QUEUE" 2>/dev/null)" ]; }
+
+wait_pdfs() { # wait_pdfs COUNT SECONDS
+    for _ in $(seq $(($2 * 5))); do
+        if [ "$(pdf_count)" -ge "$1" ] && queue_empty; then return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# Presses the print button of the main window and OK in the confirmation.
+start_print() {
+    local win x y
+    win=$(xdotool search --sync --onlyvisible --name '^Velmora$' | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    # The print button: 72,4 in the strip under the list, which lies at 8,250 in the window.
+    x=$((X + 91)) y=$((Y + 265))
+    xdotool mousemove --sync "$x" "$y" click 1
+    local confirm
+    for _ in $(seq 100); do
+        confirm=$(xdotool search --onlyvisible --name '^Confirm$' 2>/dev/null | head -n1 || true)
+        [ -n "$confirm" ] && break
+        sleep 0.1
+    done
+    if [ -z "$confirm" ]; then fail "no confirmation after pressing the print button"; return 1; fi
+    xdotool windowfocus --sync "$confirm" key Return
+}
+
+# print_case NAME EXE HOME AS_USER: the user's settings ask for the timer with 30 s and name a list
+# of two; the first greeting prints, SIGTERM comes during the wait.
+print_case() {
+    case_name=$1
+    local exe=$2 home=$3 user=$4 exe_dir
+    exe_dir=$(dirname "$exe")
+    mkdir -p "$home"
+    printf 'Анна Петрова\r\nБорис Смирнов' | iconv -f UTF-8 -t WINDOWS-1251 >"$home/Список.dat"
+    write_ini "$home/.config/velmora/Velmora.ini" "[ANY]" "Etalon=" "ListName=$home/Список.dat" "" "[DELAY]" \
+        "Mode=1" "Time=30"
+    local run=()
+    if [ "$user" != root ]; then
+        chown -R "$user:" "$home"
+        run=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups)
+    fi
+    local top_before exe_before pdfs_before
+    top_before=$(tree_of "$prefix")
+    exe_before=$(tree_of "$exe_dir")
+    pdfs_before=$(pdf_count)
+
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR HOME="$home" \
+        "${run[@]}" "$exe" >"$work/program.log" 2>&1 &
+    local pid=$!
+    if ! wait_ready "$pid"; then fail "the program did not start"; cat "$work/program.log" >&2; return; fi
+    start_print || { kill -KILL "$pid"; return; }
+    if ! wait_pdfs $((pdfs_before + 1)) 120; then
+        fail "the first greeting was not printed"; cat "$work/program.log" >&2
+    fi
+    local temp=$home/.cache/velmora
+    check "the temporary document is in the private folder" test -f "$temp/~~Tmp.doc"
+    check "the private folder is the user's alone" test "$(stat -c '%a %U' "$temp")" = "700 $user"
+    check "the template copy belongs to the user" test "$(stat -c %U "$home/.local/share/velmora/Velmora.doc")" = "$user"
+
+    kill -TERM "$pid"
+    wait_exit "$pid" 30
+    if [ "$exit_code" = running ]; then
+        kill -KILL "$pid"; fail "still running 30 s after SIGTERM"
+    else
+        check "exit code 0 after SIGTERM (got $exit_code)" test "$exit_code" = 0
+    fi
+    sleep 2
+    check "the run stopped after the first greeting" test "$(pdf_count)" = $((pdfs_before + 1))
+    expect_ini "$home/.config/velmora/Velmora.ini" "$home/.local/share/velmora/Velmora.doc" "$home/Список.dat" 1 30
+    check "the temporary document is deleted" test ! -e "$temp/~~Tmp.doc"
+    check "nothing changed beside the program" test "$(tree_of "$exe_dir")" = "$exe_before"
+    check "nothing changed under the prefix" test "$(tree_of "$prefix")" = "$top_before"
+}
+
+print_case "installed copy run by root" "$prefix/bin/velmora" "$work/home-root" root
+print_case "copy in a folder its user cannot write" "$readonly_copy/velmora" "$work/home-nobody" nobody
+
+finish

@@ -1,0 +1,108 @@
+// SIGTERM and SIGINT reach the window thread and close the main window as its close box does.
+#include "support/FakeBoxes.h"
+#include "support/FormFixture.h"
+#include "support/VelmoraTest.h"
+
+#include "app/Program.h"
+#include "platform/EndRequests.h"
+#include "platform/MessageBoxes.h"
+#include "platform/widgets/Memo.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+void (*Disposition(int sig))(int) {
+    struct sigaction now {};
+    ::sigaction(sig, nullptr, &now);
+    return now.sa_handler;
+}
+
+} // namespace
+
+class TstEndRequests : public QObject {
+    Q_OBJECT
+private slots:
+    void signalReachesWindowThread_data();
+    void signalReachesWindowThread();
+    void closesWithBoxOpen();
+    void stopsTimedWaitOfRun();
+};
+
+void TstEndRequests::signalReachesWindowThread_data() {
+    QTest::addColumn<int>("sig");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void TstEndRequests::signalReachesWindowThread() {
+    QFETCH(int, sig);
+    ::signal(sig, SIG_IGN); // what was there before comes back afterwards
+    {
+        int calls = 0;
+        QThread* thread = nullptr;
+        TEndRequests requests([&] {
+            ++calls;
+            thread = QThread::currentThread();
+        });
+        ::raise(sig);
+        QTRY_COMPARE(calls, 1);
+        QCOMPARE(thread, QCoreApplication::instance()->thread());
+        // A second signal of the kind would end a program that no longer answers.
+        QVERIFY(Disposition(sig) == SIG_DFL);
+        QTest::qWait(50);
+        QCOMPARE(calls, 1);
+    }
+    QVERIFY(Disposition(sig) == SIG_IGN);
+    ::signal(sig, SIG_DFL);
+}
+
+void TstEndRequests::closesWithBoxOpen() {
+    FormFixture fx;
+    TForm1& f = fx.Create();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    TEndRequests requests([&f] { CloseForEndRequest(f); });
+    QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+    // Should the request leave the box open, the test closes it itself rather than hang.
+    QTimer::singleShot(5000, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    QElapsedTimer t;
+    t.start();
+    ShowMessage(QStringLiteral("Список исчерпан")); // the real box, closed by the request
+    QVERIFY(t.elapsed() < 4000);
+    QVERIFY(!f.isVisible());
+    QVERIFY(fx.ReadIni().contains("[DELAY]\r\nMode=0\r\nTime=1\r\n"));
+}
+
+void TstEndRequests::stopsTimedWaitOfRun() {
+    FormFixture fx;
+    FakeBoxes boxes;
+    fx.WriteIni("[ANY]\r\nEtalon=" + fx.MakeTemplate().toUtf8() + "\r\n[DELAY]\r\nMode=1\r\nTime=30\r\n");
+    TForm1& f = fx.Create();
+    f.Memo1->SetText(QStringLiteral("Анна\r\nБорис"));
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    TEndRequests requests([&f] { CloseForEndRequest(f); });
+    QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+    QElapsedTimer t;
+    t.start();
+    f.SpeedButton4Click();
+    QVERIFY(t.elapsed() < 10000); // not the 30 s of the wait
+    QVERIFY(!f.PrintRunInProgress());
+    QVERIFY(!f.isVisible());
+    QCOMPARE(fx.office.calls.filter("SaveAs:").size(), 1);
+    QCOMPARE(boxes.Texts("message"), QStringList{}); // no end-of-run message after a close
+    QVERIFY(fx.ReadIni().contains("[DELAY]\r\nMode=1\r\nTime=30\r\n"));
+    QVERIFY(fx.office.calls.contains("Disconnect"));
+}
+
+VELMORA_TEST_MAIN(TstEndRequests)
+#include "tst_endrequests.moc"
