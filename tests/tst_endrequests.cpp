@@ -6,6 +6,7 @@
 #include "app/Program.h"
 #include "platform/EndRequests.h"
 #include "platform/MessageBoxes.h"
+#include "platform/OfficeCall.h"
 #include "platform/widgets/Memo.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ private slots:
     void signalReachesWindowThread();
     void closesWithBoxOpen();
     void stopsTimedWaitOfRun();
+    void duringAnOfficeCall();
 };
 
 void TstEndRequests::signalReachesWindowThread_data() {
@@ -102,6 +104,53 @@ void TstEndRequests::stopsTimedWaitOfRun() {
     QCOMPARE(boxes.Texts("message"), QStringList{}); // no end-of-run message after a close
     QVERIFY(fx.ReadIni().contains("[DELAY]\r\nMode=1\r\nTime=30\r\n"));
     QVERIFY(fx.office.calls.contains("Disconnect"));
+}
+
+// The request comes while the window thread waits for the office: it is carried out after the
+// call, and the box that the run shows next closes with the window.
+void TstEndRequests::duringAnOfficeCall() {
+    // The run's own boxes are the real ones; only its confirmation answers itself.
+    struct ConfirmingBoxes final : IMessageBoxes {
+        void ShowMessage(const QString& text) override { QtMessageBoxes().ShowMessage(text); }
+        bool Confirm(const QString&) override { return true; }
+        void LaunchError(const QString& text) override { QtMessageBoxes().LaunchError(text); }
+        void ShowException(const QString& text) override { QtMessageBoxes().ShowException(text); }
+        void Beep(unsigned type) override { QtMessageBoxes().Beep(type); }
+    } boxes;
+    SetMessageBoxes(&boxes);
+    FormFixture fx;
+    fx.WriteIni("[ANY]\r\nEtalon=" + fx.MakeTemplate().toUtf8() + "\r\n[DELAY]\r\nMode=0\r\nTime=1\r\n");
+    TForm1& f = fx.Create();
+    f.Memo1->SetText(QStringLiteral("Анна\r\nБорис"));
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    TEndRequests requests([&f] { CloseForEndRequest(f); });
+    bool openAfterSignal = false;
+    fx.office.onCall = [&](const QString& call) {
+        if (call != QStringLiteral("SaveAs") || fx.office.calls.filter("SaveAs:").size() != 1)
+            return;
+        OfficeCallScope inFlight; // the window thread waits for the office here
+        ::raise(SIGTERM);
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        openAfterSignal = f.isVisible();
+    };
+    QTimer::singleShot(5000, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    QElapsedTimer t;
+    t.start();
+    f.SpeedButton4Click();
+    SetMessageBoxes(nullptr);
+    QVERIFY(openAfterSignal);
+    QVERIFY2(t.elapsed() < 4000, "the box after the call stayed open");
+    QVERIFY(!f.isVisible());
+    QVERIFY(!f.PrintRunInProgress());
+    QCOMPARE(fx.office.calls.filter("SaveAs:").size(), 1);
+    QVERIFY(fx.office.calls.contains("EndOffice"));
 }
 
 VELMORA_TEST_MAIN(TstEndRequests)

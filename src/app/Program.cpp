@@ -4,6 +4,7 @@
 #include "app/Form1.h"
 #include "platform/Application.h"
 #include "platform/EndRequests.h"
+#include "platform/OfficeCall.h"
 #include "platform/images/Pictures.h"
 
 #include <QFont>
@@ -22,6 +23,12 @@ void PrepareApplication(TApplication& app) {
 }
 
 void CloseForEndRequest(TForm& mainWindow) {
+    // During an office call all of it waits for the call to return: the boxes shown after the
+    // call must close too.
+    if (OfficeCallInFlight()) {
+        AfterOfficeCall([&mainWindow] { CloseForEndRequest(mainWindow); });
+        return;
+    }
     mainWindow.Close();
     // A box still open would keep the program running after its window closed.
     CloseModalWindows();
