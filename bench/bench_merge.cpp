@@ -1,6 +1,12 @@
-// Warm per-name merge (open, replace, save, close): through our office layer, through the same
-// UNO calls made by a bare client, and with one converting office process per document.
-//   scripts/with-office-env.sh build/bench/bench_merge [rounds]
+// The office layer side by side with a bare UNO client making the same office calls directly,
+// on the shipped sample template, printing into the test queue (jobs held, see BareClient.h):
+//   - warm, per greeting: open, replace, save, close; and with the title and the print;
+//   - cold, the first print: from starting the office to the first job handed over, on a new
+//     profile and on one made before;
+//   - one `soffice --convert-to doc` process per document, for scale.
+//   scripts/with-office-env.sh build/bench/bench_merge [rounds] [template]   (default 60, build/Velmora.doc)
+#include "BareClient.h"
+
 #include "platform/Office.h"
 #include "platform/office/LibreOffice.h"
 
@@ -10,152 +16,168 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
-#include <com/sun/star/util/XSearchable.hpp>
-#include <cppuhelper/bootstrap.hxx>
-#include <osl/file.hxx>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
-namespace css = com::sun::star;
-using css::uno::Reference;
-using css::uno::UNO_QUERY_THROW;
-using rtl::OUString;
-
 namespace {
-
-OUString OU(const QString& s) { return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size()); }
-
-OUString Url(const QString& path) {
-    OUString url;
-    osl::FileBase::getFileURLFromSystemPath(OU(path), url);
-    return url;
-}
-
-css::uno::Sequence<css::beans::PropertyValue> Args(std::initializer_list<std::pair<const char*, css::uno::Any>> list) {
-    css::uno::Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
-    int i = 0;
-    for (const auto& [name, value] : list) {
-        seq.getArray()[i].Name = OUString::createFromAscii(name);
-        seq.getArray()[i++].Value = value;
-    }
-    return seq;
-}
-
-// The bare client: the fewest UNO calls that do the same merge.
-struct RawClient {
-    Reference<css::uno::XComponentContext> local;
-    Reference<css::frame::XComponentLoader> loader;
-
-    explicit RawClient(const QString& connectUrl) {
-        local = cppu::defaultBootstrap_InitialComponentContext();
-        auto resolver = css::bridge::UnoUrlResolver::create(local);
-        Reference<css::uno::XComponentContext> remote(resolver->resolve(OU(connectUrl)), UNO_QUERY_THROW);
-        loader.set(css::frame::Desktop::create(remote), UNO_QUERY_THROW);
-    }
-
-    void Merge(const QString& templatePath, const QString& name, const QString& target) {
-        auto doc = loader->loadComponentFromURL(Url(templatePath), "_blank", 0, Args({{"Hidden", css::uno::Any(true)}}));
-        Reference<css::util::XSearchable> search(doc, UNO_QUERY_THROW);
-        auto descriptor = search->createSearchDescriptor();
-        descriptor->setSearchString("@1");
-        Reference<css::text::XTextRange> hit(search->findFirst(descriptor), UNO_QUERY_THROW);
-        hit->setString(OU(name));
-        Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
-            ->storeAsURL(Url(target), Args({{"FilterName", css::uno::Any(OUString("MS Word 97"))},
-                                            {"Overwrite", css::uno::Any(true)}}));
-        Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-    }
-};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// One greeting through the layer, as the merge step makes it.
+void LayerGreeting(IOfficeServer& server, const QString& templatePath, const QString& name, const QString& tempPath,
+                   bool print) {
+    auto doc = server.Open(templatePath);
+    doc->ReplaceFirst(QStringLiteral("@1"), name);
+    doc->SaveAs(tempPath);
+    if (print)
+        doc->PrintOut(name);
+    doc->Close();
+}
+
+void Report(const char* what, int n, double layer, double bare) {
+    std::printf("%-44s layer %8.1f ms   bare %8.1f ms   layer/bare %5.3fx  (n=%d)\n", what, layer, bare, layer / bare, n);
+}
+
 } // namespace
+
+int Run(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
+    try {
+        return Run(argc, argv);
+    } catch (const com::sun::star::uno::Exception& e) {
+        std::fprintf(stderr, "office error: %s\n", qPrintable(QString(reinterpret_cast<const QChar*>(e.Message.getStr()), e.Message.getLength())));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+    }
+    return 1;
+}
+
+int Run(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("VELMORA_TEST_QUEUE")) {
+        std::fprintf(stderr, "run under scripts/with-office-env.sh\n");
+        return 2;
+    }
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const QString templatePath =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QCoreApplication::applicationDirPath() + QStringLiteral("/../Velmora.doc");
+    if (!QFileInfo(templatePath).isFile()) {
+        std::fprintf(stderr, "no template at %s\n", qPrintable(templatePath));
+        return 2;
+    }
     QTemporaryDir tmp;
-    const QString templatePath = tmp.path() + "/template.fodt";
-    {
-        QFile f(templatePath);
-        f.open(QIODevice::WriteOnly);
-        f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:body><office:text><text:p>Поздравляем!</text:p><text:p>Дорогой друг, @1!</text:p><text:p>Желаем здоровья, счастья и удачи.</text:p></office:text></office:body></office:document>
-)");
-    }
-    const QString target = tmp.path() + "/~~Tmp.doc";
+    const QString tempPath = tmp.path() + QStringLiteral("/~~Tmp.doc");
+    bench::HeldQueue held;
 
-    // Our layer; its first merge starts the office and is not counted.
+    // --- cold: office start to the first job handed over ------------------------------------
+    std::vector<double> coldNewLayer, coldOldLayer, coldNewBare, coldOldBare;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    for (int i = 0; i < 3; ++i) {
+        const QString cache = tmp.path() + QStringLiteral("/cold-cache-%1").arg(i);
+        qputenv("XDG_CACHE_HOME", cache.toUtf8());
+        for (auto* figures : {&coldNewLayer, &coldOldLayer}) {
+            auto server = CreateLibreOfficeServer();
+            QElapsedTimer t;
+            t.start();
+            LayerGreeting(*server, templatePath, QStringLiteral("Первый"), tempPath, true);
+            figures->push_back(Ms(t));
+        } // the server ends its office; the second pass finds the profile made
+        // On the settings our profiles start with, so that only the ways of calling differ.
+        const QString profile = tmp.path() + QStringLiteral("/bare-profile-%1").arg(i);
+        QDir().mkpath(profile + QStringLiteral("/user"));
+        QFile settings(profile + QStringLiteral("/user/registrymodifications.xcu"));
+        settings.open(QIODevice::WriteOnly);
+        settings.write(office::ProfileSettings());
+        settings.close();
+        const QString pipe = QStringLiteral("velmora-bench-bare-%1-%2").arg(QCoreApplication::applicationPid()).arg(i);
+        for (auto* figures : {&coldNewBare, &coldOldBare}) {
+            QElapsedTimer t;
+            t.start();
+            bench::StartOffice(profile, pipe);
+            // An office on a new profile restarts once after its first start: the layer connects
+            // again then, and so does the bare client.
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    bench::BareClient bare(pipe);
+                    bare.Greeting(templatePath, QStringLiteral("Первый"), tempPath, tmp.path() + QStringLiteral("/Первый"));
+                    break;
+                } catch (const com::sun::star::lang::DisposedException&) {
+                    if (attempt > 0)
+                        throw;
+                    std::fprintf(stderr, "bare: the office restarted\n");
+                }
+            }
+            figures->push_back(Ms(t));
+            for (qint64 pid : office::ProcessesOnProfile(profile))
+                ::kill(pid_t(pid), SIGKILL);
+            while (!office::ProcessesOnProfile(profile).isEmpty())
+                QThread::msleep(20);
+        }
+    }
+    qputenv("XDG_CACHE_HOME", savedCache);
+
+    // --- warm, interleaved: the same office serves both sides ---------------------------------
     auto server = CreateLibreOfficeServer();
-    auto layerMerge = [&](const QString& name) {
-        auto doc = server->Open(templatePath);
-        doc->ReplaceFirst("@1", name);
-        doc->SaveAs(target);
-        doc->Close();
-    };
-    layerMerge("warm-up");
-    setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 0);
-    RawClient raw(office::ConnectUrl(office::PipeName(office::ProfileFolder(*server))));
-    raw.Merge(templatePath, "warm-up", target);
-
-    // Interleaved, so drift in the office hits both alike.
-    std::vector<double> layerMs, rawMs;
+    LayerGreeting(*server, templatePath, QStringLiteral("разогрев"), tempPath, true);
+    bench::BareClient bare(office::PipeName(office::ProfileFolder(*server)));
+    bare.Greeting(templatePath, QStringLiteral("разогрев"), tempPath, tmp.path() + QStringLiteral("/разогрев"));
+    // Pairs, the side that goes first changing every round.
+    std::vector<double> layerMerge, bareMerge, layerPrint, barePrint;
     QElapsedTimer t;
-    for (int i = 0; i < rounds; ++i) {
-        const QString name = QStringLiteral("Иванов Иван %1").arg(i);
-        t.start();
-        layerMerge(name);
-        layerMs.push_back(t.nsecsElapsed() / 1e6);
-        t.start();
-        raw.Merge(templatePath, name, target);
-        rawMs.push_back(t.nsecsElapsed() / 1e6);
-    }
+    for (bool print : {false, true})
+        for (int i = 0; i < rounds; ++i) {
+            const QString name = QStringLiteral("Иванов Иван %1").arg(i);
+            for (int side = 0; side < 2; ++side) {
+                t.start();
+                if ((side + i) % 2 == 0) {
+                    LayerGreeting(*server, templatePath, name, tempPath, print);
+                    (print ? layerPrint : layerMerge).push_back(Ms(t));
+                } else {
+                    bare.Greeting(templatePath, name, tempPath, print ? tmp.path() + u'/' + name : QString());
+                    (print ? barePrint : bareMerge).push_back(Ms(t));
+                }
+            }
+        }
 
-    // One office process per document, on a profile of its own that a first run prepares.
-    const QString outDir = tmp.path() + "/convert";
+    // --- one converting process per document ------------------------------------------------
+    const QString outDir = tmp.path() + QStringLiteral("/convert");
     QDir().mkpath(outDir);
     const QStringList convertArgs{"--headless", "--norestore", "--nologo", "--nolockcheck",
                                   "-env:UserInstallation=file://" + tmp.path() + "/convert-profile",
                                   "--convert-to", "doc:MS Word 97", "--outdir", outDir, templatePath};
     auto convert = [&] {
         QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.setStandardOutputFile(QProcess::nullDevice());
-        p.start("/usr/lib/libreoffice/program/soffice", convertArgs);
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(QStringLiteral("/usr/lib/libreoffice/program/soffice"), convertArgs);
         p.waitForFinished(120000);
     };
     convert();
     std::vector<double> processMs;
-    const int processRounds = std::min(rounds, 5);
-    for (int i = 0; i < processRounds; ++i) {
+    for (int i = 0; i < std::min(rounds, 5); ++i) {
         t.start();
         convert();
-        processMs.push_back(t.nsecsElapsed() / 1e6);
+        processMs.push_back(Ms(t));
     }
 
-    const double layer = Median(layerMs), bare = Median(rawMs), process = Median(processMs);
-    std::printf("per document (median of %d; process: %d)\n", rounds, processRounds);
-    std::printf("  our layer           %8.1f ms\n", layer);
-    std::printf("  bare UNO client     %8.1f ms\n", bare);
-    std::printf("  process per doc     %8.1f ms\n", process);
-    std::printf("layer / bare UNO      %8.2fx  (goal <= 1.1x)\n", layer / bare);
-    std::printf("process / layer       %8.1fx  (goal >= 25x)\n", process / layer);
+    std::printf("template %s\n", qPrintable(QFileInfo(templatePath).fileName()));
+    Report("warm: open, replace, save, close", rounds, Median(layerMerge), Median(bareMerge));
+    Report("warm: ... with title and print", rounds, Median(layerPrint), Median(barePrint));
+    Report("cold first print, new profile", 3, Median(coldNewLayer), Median(coldNewBare));
+    Report("cold first print, profile made before", 3, Median(coldOldLayer), Median(coldOldBare));
+    std::printf("goal: warm with print <= 1.03x\n");
+    std::printf("process per document %8.1f ms, %.1fx the layer's warm merge\n", Median(processMs),
+                Median(processMs) / Median(layerMerge));
     server->Disconnect();
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Details of the LibreOffice server that tests and benchmarks need beside IOfficeServer.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -20,6 +21,9 @@ QString ConnectUrl(const QString& pipeName);
 // The profile folder of the office of a server made by CreateLibreOfficeServer (empty until
 // its first connection).
 QString ProfileFolder(const IOfficeServer& server);
+
+// The settings file (registrymodifications.xcu) a new profile of ours starts with.
+QByteArray ProfileSettings();
 
 // Ids of this user's processes running on that profile (the office's launcher and the office).
 QList<qint64> ProcessesOnProfile(const QString& profileFolder);

@@ -206,6 +206,8 @@ bool Exists(pid_t pid) {
 
 } // namespace
 
+QByteArray ProfileSettings() { return HardenedSettings(); }
+
 QString CacheFolder() {
     // A relative XDG_CACHE_HOME is to be ignored.
     const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");

@@ -49,6 +49,7 @@
 #include <rtl/ref.hxx>
 
 #include <condition_variable>
+#include <future>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -426,17 +427,25 @@ PrintResult Session::Print(OpenDocument& doc, const QString& titleUrl, std::chro
             d.storable.set(d.component, UNO_QUERY_THROW);
         if (!d.printable.is())
             d.printable.set(d.component, UNO_QUERY_THROW);
-        // Before the office asks the scheduler anything itself: one that does not answer is
-        // told within our bound, not the office's.
-        PrintScheduler scheduler(printerCheck);
-        scheduler.Ping();
+        // The scheduler is asked about the printer while the office stores the title, so that
+        // the question costs no time of its own. The first time, before the office is asked for
+        // its printer: a scheduler that does not answer is told within our bound, not the office's.
+        const QString known = parts_->printer;
+        std::future<void> ready;
+        if (!known.isEmpty())
+            ready = std::async(std::launch::async, [known, printerCheck] { CheckPrinterReady(known, printerCheck); });
+        else
+            PrintScheduler(printerCheck).Ping();
         // The job is titled after the document's file name: store it once more under the title,
         // as plain text (quick), beside our profile. The temporary document is not touched.
         if (!titleUrl.isEmpty())
             d.storable->storeAsURL(ToOU(titleUrl), Props({Prop("FilterName", Any(OUString("Text"))),
                                                           Prop("Overwrite", Any(true))}));
         const QString printer = PrinterName(doc);
-        CheckPrinterReady(scheduler, printer);
+        if (ready.valid())
+            ready.get();
+        else
+            CheckPrinterReady(printer, printerCheck);
 
         if (!d.watcher.is()) {
             d.watcher = new PrintJobWatcher;

@@ -44,8 +44,11 @@ struct OfficeWorker::Queue {
             } catch (...) {
                 job->error = std::current_exception();
             }
-            job->task = nullptr; // what it captured goes here, on this thread
+            // The caller goes on at once; what the task captured (references into the office
+            // among it) is let go of here, on this thread, meanwhile.
+            std::function<void()> captured = std::move(job->task);
             job->done.Done();
+            captured = nullptr;
         }
     }
 };
