@@ -31,20 +31,18 @@ void Tell(int fd, int kind, int value) {
 }
 
 // Every descriptor from 3 up closes at exec; the error pipe among them, once exec succeeds.
-void CloseOnExecFromThree() {
+// `openMax` bounds the slow way, for kernels without close_range.
+void CloseOnExecFromThree(long openMax) {
     if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
         return;
-    long max = ::sysconf(_SC_OPEN_MAX);
-    if (max < 0 || max > 65536)
-        max = 65536;
-    for (int fd = 3; fd < max; ++fd) {
+    for (int fd = 3; fd < openMax; ++fd) {
         const int flags = ::fcntl(fd, F_GETFD);
         if (flags >= 0)
             ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     }
 }
 
-[[noreturn]] void RunGrandchild(int fd, const char* program, char* const* argv, char* const* envp) {
+[[noreturn]] void RunGrandchild(int fd, const char* program, char* const* argv, char* const* envp, long openMax) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
@@ -65,7 +63,7 @@ void CloseOnExecFromThree() {
         }
     if (devnull > 2)
         ::close(devnull);
-    CloseOnExecFromThree();
+    CloseOnExecFromThree(openMax);
     ::execve(program, argv, envp);
     Tell(fd, kError, errno);
     ::_exit(127);
@@ -126,6 +124,9 @@ DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& arg
     }
     char* const* envp = env ? envs.data() : environ;
     const QByteArray programCopy = program; // keeps the bytes alive and unshared
+    long openMax = ::sysconf(_SC_OPEN_MAX);
+    if (openMax < 0 || openMax > 65536)
+        openMax = 65536;
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -148,7 +149,7 @@ DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& arg
             Tell(fds[1], kPid, grandchild);
             ::_exit(0);
         }
-        RunGrandchild(fds[1], programCopy.constData(), args.data(), envp);
+        RunGrandchild(fds[1], programCopy.constData(), args.data(), envp, openMax);
     }
     const int forkError = child < 0 ? errno : 0;
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);

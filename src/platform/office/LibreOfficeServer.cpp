@@ -334,7 +334,8 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     const auto session = doc.SessionOf();
     const auto d = doc.Doc();
     const auto check = bounds_.printerCheck;
-    const auto askBound = check + std::chrono::milliseconds(1000); // the scheduler's own bound comes first
+    // Two questions to the scheduler, each within its own bound, which comes first.
+    const auto askBound = 2 * check + std::chrono::milliseconds(1000);
     const QString titleFile = jobTitle.isEmpty() || !instance_ ? QString()
                                                                : instance_->JobsFolder() + u'/' + JobFileName(jobTitle);
     const QString titleUrl = titleFile.isEmpty() ? QString() : FileUrl(titleFile);
@@ -361,8 +362,9 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
                                           [session, d] { return session->PrinterName(*d); });
     auto waitingJobs = [&] {
         return Call<int>("asking the print scheduler", askBound, [printer, check] {
-            CheckPrinterReady(printer, check);
-            return PrintScheduler(check).ActiveJobs();
+            PrintScheduler scheduler(check);
+            CheckPrinterReady(scheduler, printer);
+            return scheduler.ActiveJobs();
         });
     };
     const auto giveUp = std::chrono::steady_clock::now() + bounds_.fullQueue;
@@ -377,9 +379,9 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
                   kFail);
         OfficeCallSignal never;
         WaitForOfficeCall(never, std::min(giveUp, now + kFullQueuePoll));
-        const int now_waiting = waitingJobs();
-        if (now_waiting >= waiting) {
-            waiting = now_waiting;
+        const int stillWaiting = waitingJobs();
+        if (stillWaiting >= waiting) {
+            waiting = stillWaiting;
             continue;
         }
         if (print(QString()) == PrintResult::Printed) {
