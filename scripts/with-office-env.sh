@@ -11,7 +11,7 @@
 # Exits with CMD's status.
 #
 # Ended normally or by a signal it can trap, it tears everything down. A SIGKILL leaves behind the
-# Xvfb and cupsd it started, any office started under its HOME, its folder
+# Xvfb and the two cupsd it started, any office started under its HOME, its folder
 # /tmp/velmora-office-env.XXXXXX and the file /etc/cups/cups-pdf-velmora-test-PID.conf; the next run
 # finds such leftovers by the pid file in the folder and removes them before it starts.
 set -euo pipefail
