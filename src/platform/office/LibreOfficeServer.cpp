@@ -275,10 +275,11 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
         // It reads the printers only when it starts: one added since is seen by a new office.
         EndOffice();
     }
-    // The office may have gone since the last call: one fresh connection, then give up.
+    // The office may have gone since the last call (or restarted itself after its first start
+    // on a new profile, even while we connect): one fresh connection, then give up.
     for (int attempt = 0;; ++attempt) {
-        Connect();
         try {
+            Connect();
             const bool show = visible_;
             auto doc = Call<std::shared_ptr<OpenDocument>>(
                 "opening the document", bounds_.call,
@@ -288,8 +289,8 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
             active_ = facade;
             return facade;
         } catch (const EOleException& e) {
-            // Once more only when the office had gone away; a hung one has been ended on purpose.
-            if (attempt == 0 && !Connected() && e.ErrorCode() != kTimeout)
+            // Not when it could not be started or reached, nor when it hung and was ended on purpose.
+            if (attempt == 0 && !Connected() && e.ErrorCode() != kTimeout && e.ErrorCode() != kServerExecFailure)
                 continue;
             throw;
         }
