@@ -1,6 +1,8 @@
 #pragma once
-// The baseline of the office benchmarks: a bare UNO client that makes, on its own thread and
-// with no checks of its own, the same office calls that the layer makes for one greeting.
+// The baseline of the office benchmarks: a bare UNO client that makes the same office calls as
+// the layer does for one greeting (the main-text check, the title's store, the printer's name
+// once, the job listener among them), directly on the calling thread, with no worker, no bound
+// and no question to the print scheduler.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -18,6 +20,8 @@
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -113,8 +117,8 @@ public:
         Reference<css::lang::XComponent>(local_, css::uno::UNO_QUERY)->dispose();
     }
 
-    // Open read-only, replace the marker, save as the temporary document, and, when a title is
-    // given, store under it, print and wait for the job to be spooled; close.
+    // Open read-only, replace the marker (a hit in the main text), save as the temporary document,
+    // and, when a title is given, store under it, print and wait for the job to be spooled; close.
     void Greeting(const QString& templatePath, const QString& name, const QString& tempPath, const QString& titlePath) {
         auto doc = loader_->loadComponentFromURL(
             Url(templatePath), "_blank", 0,
@@ -124,6 +128,10 @@ public:
         auto descriptor = search->createSearchDescriptor();
         descriptor->setSearchString("@1");
         Reference<css::text::XTextRange> hit(search->findFirst(descriptor), UNO_QUERY_THROW);
+        // Only a hit in the main text counts, as for the layer.
+        const Reference<css::text::XText> body = Reference<css::text::XTextDocument>(doc, UNO_QUERY_THROW)->getText();
+        if (hit->getText() != body)
+            throw std::runtime_error("the marker is not in the main text");
         hit->setString(OU(name));
         Reference<css::frame::XStorable> storable(doc, UNO_QUERY_THROW);
         storable->storeAsURL(Url(tempPath), Args({{"FilterName", Any(OUString("MS Word 97"))}, {"Overwrite", Any(true)}}));
@@ -174,8 +182,21 @@ public:
         QProcess::execute(QStringLiteral("lpadmin"), {"-p", queue_, "-o", "job-hold-until-default=indefinite"});
     }
     ~HeldQueue() {
-        QProcess::execute(QStringLiteral("cancel"), {"-a", queue_});
+        Clear();
         QProcess::execute(QStringLiteral("lpadmin"), {"-p", queue_, "-o", "job-hold-until-default=no-hold"});
+    }
+    // Cancels the jobs held so far: a queue that keeps growing slows every side alike, and
+    // would reach the scheduler's limit.
+    void Clear() {
+        QProcess::execute(QStringLiteral("cancel"), {"-a", queue_});
+        while (true) {
+            QProcess p;
+            p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue_});
+            p.waitForFinished(30000);
+            if (p.readAllStandardOutput().trimmed().isEmpty())
+                break;
+            QThread::msleep(50);
+        }
     }
 
 private:

@@ -136,6 +136,8 @@ int Run(int argc, char** argv) {
     QElapsedTimer t;
     for (bool print : {false, true})
         for (int i = 0; i < rounds; ++i) {
+            if (i % 20 == 0)
+                held.Clear(); // between the timed pairs
             const QString name = QStringLiteral("Иванов Иван %1").arg(i);
             for (int side = 0; side < 2; ++side) {
                 t.start();

@@ -2,7 +2,7 @@
 // UNO client making the same office calls for the same names (BareClient.h), in blocks of ten
 // names whose order alternates; the test queue holds the jobs meanwhile. Then one run whose jobs
 // the PDF queue writes, to the last file.
-//   scripts/with-office-env.sh build/bench/bench_printrun [names] [template]   (default 100)
+//   scripts/with-office-env.sh build/bench/bench_printrun [names] [template]   (default 300)
 // The boxes between two names are answered at once, so the figures are the program's own cost
 // per name: merge, save, hand the job to the scheduler.
 #include "BareClient.h"
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run under scripts/with-office-env.sh\n");
         return 2;
     }
-    const int names = argc > 1 ? std::max(10, std::atoi(argv[1])) : 100;
+    const int names = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
         constexpr int kBlock = 10;
         QElapsedTimer t;
         for (int block = 0; block * kBlock < names; ++block) {
+            held.Clear(); // between the timed blocks
             for (int side = 0; side < 2; ++side) {
                 t.start();
                 if ((side + block) % 2 == 0) {
@@ -113,13 +114,14 @@ int main(int argc, char** argv) {
     // One run printed by the queue to its last PDF.
     while (!QueueEmpty())
         QThread::msleep(100);
-    form.Memo1->SetText(Names(0, names));
+    const int printed = std::min(names, 100);
+    form.Memo1->SetText(Names(0, printed));
     const int before = PdfCount();
     QElapsedTimer t;
     t.start();
     form.SpeedButton4Click();
     const double runMs = double(t.elapsed());
-    while (PdfCount() < before + names || !QueueEmpty()) {
+    while (PdfCount() < before + printed || !QueueEmpty()) {
         if (t.elapsed() > 600000)
             break;
         QThread::msleep(100);
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
     std::printf("  bare client, the same office calls        %8.1f ms\n", bare);
     std::printf("  run / bare                                 %8.3fx  (goal <= 1.03x)\n", run / bare);
     std::printf("%d names printed to the PDF queue: run %.0f ms (%.1f ms per name); every PDF written after %.0f ms (%d PDFs)\n",
-                names, runMs, runMs / names, allMs, PdfCount() - before);
+                printed, runMs, runMs / printed, allMs, PdfCount() - before);
     form.close();
     return 0;
 }
