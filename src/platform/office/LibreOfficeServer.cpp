@@ -48,7 +48,7 @@ QString JobFileName(const QString& title) {
         else if (c.unicode() < 0x20)
             c = u' ';
     }
-    while (name.toUtf8().size() > 200)
+    while (name.toUtf8().size() > 200 || (!name.isEmpty() && name.back().isHighSurrogate()))
         name.chop(1);
     if (name.isEmpty() || name == u"." || name == u"..")
         name = QStringLiteral("greeting");

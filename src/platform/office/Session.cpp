@@ -4,8 +4,6 @@
 #include "platform/office/PrintScheduler.h"
 #include "platform/office/Uno.h"
 
-#include <QThread>
-
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
@@ -49,8 +47,8 @@
 #include <rtl/ref.hxx>
 
 #include <condition_variable>
-#include <future>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
