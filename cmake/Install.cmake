@@ -7,6 +7,7 @@
 set(VELMORA_APP_ID "example.velmora.Velmora" CACHE STRING "AppStream component id")
 
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velmora_office LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velmora)
 install(FILES ${velmora_template_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
 install(FILES ${PROJECT_SOURCE_DIR}/data/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 

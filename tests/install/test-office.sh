@@ -16,7 +16,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 readonly_copy=$work/readonly
 mkdir -p "$readonly_copy"
-cp "$build/velmora" "$build/Velmora.doc" "$readonly_copy/"
+cp "$build/velmora" "$build/libvelmora-office.so" "$build/Velmora.doc" "$readonly_copy/"
 chmod -R go-w "$readonly_copy"
 
 pdf_count() { find "$VELMORA_TEST_PDF_DIR" -name '*.pdf' | wc -l; }

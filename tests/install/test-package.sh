@@ -30,7 +30,7 @@ else
     done
     case "$depends" in *nogui*) fail "Depends names the office built without printing: $depends" ;; esac
     files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-    want=$(printf '%s\n' ./usr/bin/velmora ./usr/share/applications/velmora.desktop \
+    want=$(printf '%s\n' ./usr/bin/velmora ./usr/lib/velmora/libvelmora-office.so ./usr/share/applications/velmora.desktop \
         ./usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/velmora.png \
         "./usr/share/metainfo/$(basename "$work"/prefix/share/metainfo/*.metainfo.xml)" \
         ./usr/share/velmora/Velmora.doc | sort)

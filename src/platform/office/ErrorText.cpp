@@ -1,6 +1,8 @@
 // The text of an office failure, as the user reads it.
 #include "platform/office/LibreOffice.h"
 
+#include "platform/Exceptions.h"
+
 #include <QUrl>
 
 namespace office {
@@ -42,6 +44,10 @@ QString ErrorMessage(const QString& description, std::uint32_t code) {
     if (text.isEmpty())
         text = QString::asprintf("OLE error %.8x", code);
     return text;
+}
+
+void Raise(const QString& description, std::uint32_t code) {
+    throw EOleException(ErrorMessage(description, code), code);
 }
 
 QString NamePathInMessage(QString message, const QString& url, const QString& path) {

@@ -32,6 +32,9 @@ QList<qint64> ProcessesOnProfile(const QString& profileFolder);
 // control characters and full stops; else the system text for the code; else "OLE error %.8x".
 QString ErrorMessage(const QString& description, std::uint32_t code);
 
+// Raises the EOleException for a failure of the layer, with that message.
+[[noreturn]] void Raise(const QString& description, std::uint32_t code);
+
 // An office message about the file at `url` with the file named as the user gave it (`path`)
 // instead of by its URL, percent-encoded or not.
 QString NamePathInMessage(QString message, const QString& url, const QString& path);

@@ -1,5 +1,6 @@
 // IOfficeServer over LibreOffice Writer: Velmora's own office (OfficeInstance), reached over
-// UNO (Session) from one worker thread (OfficeWorker), every call bounded.
+// UNO (Session, in the office module loaded on first use) from one worker thread (OfficeWorker),
+// every call bounded.
 //
 // The objects here live on the window thread and hand each call to the worker; they never touch
 // UNO themselves. A call past its bound ends the hung office and gives up the worker; the next
@@ -10,10 +11,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Office.h"
 #include "platform/OfficeCall.h"
+#include "platform/office/Module.h"
 #include "platform/office/OfficeInstance.h"
-#include "platform/office/PrintScheduler.h"
 #include "platform/office/Session.h"
-#include "platform/office/Uno.h"
 #include "platform/office/Worker.h"
 
 #include <QDir>
@@ -200,7 +200,7 @@ void LibreOfficeServer::Connect() {
         session_ = Call<std::shared_ptr<Session>>(
             "starting the office suite", bounds_.start + std::chrono::milliseconds(500),
             [instance = instance_, deadline, cancelled, started] {
-                return Session::Connect(instance, deadline, cancelled, started);
+                return OfficeModule().Connect(instance, deadline, cancelled, started);
             });
     } catch (const EOleException&) {
         connecting_.reset();
@@ -270,7 +270,7 @@ std::vector<std::shared_ptr<LibreOfficeDocument>> LibreOfficeServer::OpenDocumen
 std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     if (!QFileInfo(path).isFile())
         Raise(QStringLiteral("This file could not be found (%1)").arg(QDir::toNativeSeparators(path)), kInvalidArg);
-    const QString url = FileUrl(path);
+    const QString url = OfficeModule().FileUrl(path);
     if (restartOffice_) {
         // It reads the printers only when it starts: one added since is seen by a new office.
         EndOffice();
@@ -339,7 +339,7 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     const auto askBound = 2 * check + std::chrono::milliseconds(1000);
     const QString titleFile = jobTitle.isEmpty() || !instance_ ? QString()
                                                                : instance_->JobsFolder() + u'/' + JobFileName(jobTitle);
-    const QString titleUrl = titleFile.isEmpty() ? QString() : FileUrl(titleFile);
+    const QString titleUrl = titleFile.isEmpty() ? QString() : OfficeModule().FileUrl(titleFile);
     auto print = [&](const QString& title) {
         try {
             return Call<PrintResult>("printing the document", bounds_.call,
@@ -362,11 +362,8 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     const QString printer = Call<QString>("asking for its printer", bounds_.call,
                                           [session, d] { return session->PrinterName(*d); });
     auto waitingJobs = [&] {
-        return Call<int>("asking the print scheduler", askBound, [printer, check] {
-            PrintScheduler scheduler(check);
-            CheckPrinterReady(scheduler, printer);
-            return scheduler.ActiveJobs();
-        });
+        return Call<int>("asking the print scheduler", askBound,
+                         [printer, check] { return OfficeModule().UnfinishedJobs(printer, check); });
     };
     const auto giveUp = std::chrono::steady_clock::now() + bounds_.fullQueue;
     int waiting = waitingJobs();
@@ -404,7 +401,7 @@ bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& r
 }
 
 void LibreOfficeDocument::SaveAs(const QString& path) {
-    const QString url = FileUrl(path);
+    const QString url = OfficeModule().FileUrl(path);
     CheckOpen();
     server_->Run("saving the document", server_->Bounds().call,
                  [session = session_, d = doc_, url] { session->StoreAs(*d, url); });

@@ -37,10 +37,6 @@ constexpr int kMaxSlots = 64;
 // Written beside a profile made with the settings below; a profile of another version is made anew.
 constexpr const char* kProfileVersion = "velmora-profile 1\n";
 
-[[noreturn]] void Raise(const QString& description, std::uint32_t code) {
-    throw EOleException(ErrorMessage(description, code), code);
-}
-
 QString HomeDir() {
     if (const char* h = std::getenv("HOME"); h && *h)
         return QString::fromLocal8Bit(h);

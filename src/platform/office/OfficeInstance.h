@@ -7,6 +7,8 @@
 // office and closing one never disturbs a run in the other; slot 1 is reused run after run.
 // An office still running on a slot when it is taken was left by a program that died: it is
 // ended. Nothing here touches UNO.
+#include "platform/office/Session.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,34 +18,34 @@
 
 namespace office {
 
-class OfficeInstance {
+class OfficeInstance final : public IOfficeProcess {
 public:
     // Takes the first free slot, ending an office left on it. Raises EOleException when no
     // slot can be made (cache folder not writable).
     OfficeInstance();
     // Ends the office and lets the slot go.
-    ~OfficeInstance();
+    ~OfficeInstance() override;
     OfficeInstance(const OfficeInstance&) = delete;
     OfficeInstance& operator=(const OfficeInstance&) = delete;
 
     QString ProfileFolder() const { return profile_; }
     QString ProfileUrl() const { return profileUrl_; }
-    QString PipeName() const { return pipe_; }
+    QString PipeName() const override { return pipe_; }
     // A folder of the slot for the print copies named after their recipients.
     QString JobsFolder() const { return jobs_; }
 
     // Makes the profile when it is missing or not ours, then starts the office detached,
     // headless when there is no display. Raises EOleException when it cannot be started.
-    void Start(bool headless);
+    void Start(bool headless) override;
     // The process that Start launched has ended (the office itself may live on in its child).
-    bool StartedProcessEnded() const;
+    bool StartedProcessEnded() const override;
     // Ids of this user's processes running on our profile.
-    QList<pid_t> Processes() const;
+    QList<pid_t> Processes() const override;
     // Ends them: SIGTERM, then SIGKILL for what is left after `grace`. Returns once none is left
     // (or after a second more). Never raises.
     void End(std::chrono::milliseconds grace) noexcept;
     // The next Start makes the profile anew (call once the office has ended).
-    void DiscardProfile() noexcept;
+    void DiscardProfile() noexcept override;
 
 private:
     bool ProfileIsOurs() const;

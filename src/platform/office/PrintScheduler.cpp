@@ -14,10 +14,6 @@ namespace office {
 
 namespace {
 
-[[noreturn]] void Raise(const QString& description, std::uint32_t code) {
-    throw EOleException(ErrorMessage(description, code), code);
-}
-
 QString Seconds(std::chrono::milliseconds bound) {
     return QString::number(double(bound.count()) / 1000.0, 'g', 3);
 }

@@ -1,6 +1,7 @@
+// The session over UNO: the office module's side of Session.h.
 #include "platform/office/Session.h"
 
-#include "platform/office/OfficeInstance.h"
+#include "platform/office/Module.h"
 #include "platform/office/PrintScheduler.h"
 #include "platform/office/Uno.h"
 
@@ -219,14 +220,44 @@ bool InMainText(const Reference<css::text::XText>& where, const Reference<css::t
 
 } // namespace
 
-Session::Session() : parts_(std::make_unique<SessionParts>()) {}
+// The session over UNO.
+class UnoSession final : public Session {
+public:
+    UnoSession();
+    ~UnoSession() override;
 
-Session::~Session() { Release(); }
+    static std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> instance,
+                                            std::chrono::steady_clock::time_point deadline,
+                                            std::shared_ptr<std::atomic<bool>> cancelled,
+                                            std::shared_ptr<std::atomic<bool>> started);
 
-bool Session::Usable() const { return !parts_->released && !parts_->lost->load(); }
+    bool Usable() const override;
+    std::shared_ptr<OpenDocument> Load(const QString& url, const QString& path, bool show) override;
+    std::optional<bool> WindowVisible(OpenDocument& doc) override;
+    void SetWindowVisible(OpenDocument& doc, bool visible) override;
+    bool ReplaceFirst(OpenDocument& doc, const QString& findText, const QString& replaceWith) override;
+    void StoreAs(OpenDocument& doc, const QString& url) override;
+    PrintResult Print(OpenDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) override;
+    QString PrinterName(OpenDocument& doc) override;
+    void Preview(OpenDocument& doc) override;
+    void Close(OpenDocument& doc) override;
+    void Release() noexcept override;
+
+private:
+    template <class F>
+    auto Guard(F&& f) -> decltype(f());
+
+    std::unique_ptr<SessionParts> parts_;
+};
+
+UnoSession::UnoSession() : parts_(std::make_unique<SessionParts>()) {}
+
+UnoSession::~UnoSession() { Release(); }
+
+bool UnoSession::Usable() const { return !parts_->released && !parts_->lost->load(); }
 
 template <class F>
-auto Session::Guard(F&& f) -> decltype(f()) {
+auto UnoSession::Guard(F&& f) -> decltype(f()) {
     if (!Usable())
         Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
     try {
@@ -239,11 +270,11 @@ auto Session::Guard(F&& f) -> decltype(f()) {
     }
 }
 
-std::shared_ptr<Session> Session::Connect(std::shared_ptr<OfficeInstance> instance,
+std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> instance,
                                           std::chrono::steady_clock::time_point deadline,
                                           std::shared_ptr<std::atomic<bool>> cancelled,
                                           std::shared_ptr<std::atomic<bool>> started) {
-    std::shared_ptr<Session> session(new Session);
+    std::shared_ptr<UnoSession> session(new UnoSession);
     SessionParts& s = *session->parts_;
     try {
         s.local = cppu::defaultBootstrap_InitialComponentContext();
@@ -301,7 +332,7 @@ std::shared_ptr<Session> Session::Connect(std::shared_ptr<OfficeInstance> instan
     return session;
 }
 
-void Session::Release() noexcept {
+void UnoSession::Release() noexcept {
     SessionParts& s = *parts_;
     s.released = true;
     try {
@@ -321,7 +352,7 @@ void Session::Release() noexcept {
     s.local.clear();
 }
 
-std::shared_ptr<OpenDocument> Session::Load(const QString& url, const QString& path, bool show) {
+std::shared_ptr<OpenDocument> UnoSession::Load(const QString& url, const QString& path, bool show) {
     if (!Usable())
         Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
     try {
@@ -348,7 +379,7 @@ std::shared_ptr<OpenDocument> Session::Load(const QString& url, const QString& p
     }
 }
 
-std::optional<bool> Session::WindowVisible(OpenDocument& doc) {
+std::optional<bool> UnoSession::WindowVisible(OpenDocument& doc) {
     return Guard([&]() -> std::optional<bool> {
         DocumentParts& d = doc.Parts();
         Frame(d);
@@ -358,11 +389,11 @@ std::optional<bool> Session::WindowVisible(OpenDocument& doc) {
     });
 }
 
-void Session::SetWindowVisible(OpenDocument& doc, bool visible) {
+void UnoSession::SetWindowVisible(OpenDocument& doc, bool visible) {
     Guard([&] { Show(doc.Parts(), visible); });
 }
 
-bool Session::ReplaceFirst(OpenDocument& doc, const QString& findText, const QString& replaceWith) {
+bool UnoSession::ReplaceFirst(OpenDocument& doc, const QString& findText, const QString& replaceWith) {
     if (findText.isEmpty())
         return false;
     return Guard([&] {
@@ -390,7 +421,7 @@ bool Session::ReplaceFirst(OpenDocument& doc, const QString& findText, const QSt
     });
 }
 
-void Session::StoreAs(OpenDocument& doc, const QString& url) {
+void UnoSession::StoreAs(OpenDocument& doc, const QString& url) {
     Guard([&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
@@ -400,7 +431,7 @@ void Session::StoreAs(OpenDocument& doc, const QString& url) {
     });
 }
 
-QString Session::PrinterName(OpenDocument& doc) {
+QString UnoSession::PrinterName(OpenDocument& doc) {
     return Guard([&] {
         // The office reads its printers once, when it starts, and every document prints on its
         // default: one question per session is enough.
@@ -418,7 +449,7 @@ QString Session::PrinterName(OpenDocument& doc) {
     });
 }
 
-PrintResult Session::Print(OpenDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) {
+PrintResult UnoSession::Print(OpenDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) {
     return Guard([&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
@@ -464,7 +495,7 @@ PrintResult Session::Print(OpenDocument& doc, const QString& titleUrl, std::chro
     });
 }
 
-void Session::Preview(OpenDocument& doc) {
+void UnoSession::Preview(OpenDocument& doc) {
     Guard([&] {
         // A headless office says yes to showing windows and shows nothing.
         if (!DisplayAvailable() || parts_->headless)
@@ -488,7 +519,7 @@ void Session::Preview(OpenDocument& doc) {
     });
 }
 
-void Session::Close(OpenDocument& doc) {
+void UnoSession::Close(OpenDocument& doc) {
     Guard([&] {
         DocumentParts& d = doc.Parts();
         if (Reference<css::util::XCloseable> closeable{d.component, UNO_QUERY}; closeable.is())
@@ -498,4 +529,31 @@ void Session::Close(OpenDocument& doc) {
     });
 }
 
+// ---- the module's entry ----------------------------------------------------------------
+
+namespace {
+
+class UnoModule final : public IOfficeModule {
+public:
+    std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> process,
+                                     std::chrono::steady_clock::time_point deadline,
+                                     std::shared_ptr<std::atomic<bool>> cancelled,
+                                     std::shared_ptr<std::atomic<bool>> started) override {
+        return UnoSession::Connect(std::move(process), deadline, std::move(cancelled), std::move(started));
+    }
+    QString FileUrl(const QString& path) override { return office::FileUrl(path); }
+    int UnfinishedJobs(const QString& printer, std::chrono::milliseconds bound) override {
+        PrintScheduler scheduler(bound);
+        CheckPrinterReady(scheduler, printer);
+        return scheduler.ActiveJobs();
+    }
+};
+
+} // namespace
+
 } // namespace office
+
+extern "C" __attribute__((visibility("default"))) office::IOfficeModule* velmora_office_module() {
+    static office::UnoModule module;
+    return &module;
+}

@@ -1,21 +1,23 @@
 #pragma once
-// One connection to our office over UNO and the documents open in it. Everything here runs on
-// the office worker's thread (see Worker.h); every UNO failure leaves as EOleException, and a
-// lost bridge (the office quit or was killed) marks the session lost.
+// One connection to our office and the documents open in it, as the rest of the layer sees it.
+// The connection itself speaks UNO and lives in the office module (see Module.h), loaded on
+// first use; everything here runs on the office worker's thread (see Worker.h). Every failure
+// leaves as EOleException, and a lost bridge (the office quit or was killed) makes the session
+// unusable.
+#include <QList>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 namespace office {
 
-class OfficeInstance;
-struct SessionParts;
 struct DocumentParts;
 
-// A document open in the office, as the worker holds it.
+// A document open in the office, as the worker holds it; made and understood by the session.
 class OpenDocument {
 public:
     explicit OpenDocument(std::unique_ptr<DocumentParts> parts);
@@ -32,45 +34,45 @@ enum class PrintResult {
     Refused, // the office could not spool it (e.g. the queue is full): it says no more
 };
 
+// What connecting needs of Velmora's own office process (see OfficeInstance.h).
+class IOfficeProcess {
+public:
+    virtual ~IOfficeProcess() = default;
+    virtual QString PipeName() const = 0;
+    // Starts the office detached, headless when there is no display.
+    virtual void Start(bool headless) = 0;
+    // The process that Start launched has ended (the office itself may live on in its child).
+    virtual bool StartedProcessEnded() const = 0;
+    // Ids of this user's processes running on our profile.
+    virtual QList<pid_t> Processes() const = 0;
+    // The next Start makes the profile anew.
+    virtual void DiscardProfile() noexcept = 0;
+};
+
 class Session {
 public:
-    // Connects to the office on the instance's pipe, starting it when nobody listens there.
-    // Gives up at `deadline`, or once `cancelled` is set; sets `started` when it launched the office.
-    static std::shared_ptr<Session> Connect(std::shared_ptr<OfficeInstance> instance,
-                                            std::chrono::steady_clock::time_point deadline,
-                                            std::shared_ptr<std::atomic<bool>> cancelled,
-                                            std::shared_ptr<std::atomic<bool>> started);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    virtual ~Session() = default;
 
     // False once the bridge went down or Release ran.
-    bool Usable() const;
+    virtual bool Usable() const = 0;
 
     // Opens `url` (the file `path` as the caller named it) hidden, read-only, with macros off
     // and no links updated; shows its window when `show`.
-    std::shared_ptr<OpenDocument> Load(const QString& url, const QString& path, bool show);
-    std::optional<bool> WindowVisible(OpenDocument& doc);
-    void SetWindowVisible(OpenDocument& doc, bool visible);
-    bool ReplaceFirst(OpenDocument& doc, const QString& findText, const QString& replaceWith);
-    void StoreAs(OpenDocument& doc, const QString& url);
+    virtual std::shared_ptr<OpenDocument> Load(const QString& url, const QString& path, bool show) = 0;
+    virtual std::optional<bool> WindowVisible(OpenDocument& doc) = 0;
+    virtual void SetWindowVisible(OpenDocument& doc, bool visible) = 0;
+    virtual bool ReplaceFirst(OpenDocument& doc, const QString& findText, const QString& replaceWith) = 0;
+    virtual void StoreAs(OpenDocument& doc, const QString& url) = 0;
     // Gives the document the name `titleUrl` (when not empty) so that its job carries that
     // name, checks the printer with the scheduler, and prints.
-    PrintResult Print(OpenDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck);
+    virtual PrintResult Print(OpenDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) = 0;
     // The printer the office prints on (read once per session).
-    QString PrinterName(OpenDocument& doc);
-    void Preview(OpenDocument& doc);
-    void Close(OpenDocument& doc);
+    virtual QString PrinterName(OpenDocument& doc) = 0;
+    virtual void Preview(OpenDocument& doc) = 0;
+    virtual void Close(OpenDocument& doc) = 0;
 
     // Lets go of the office: every reference, the bridge, our local context. Never raises.
-    void Release() noexcept;
-
-private:
-    Session();
-    template <class F>
-    auto Guard(F&& f) -> decltype(f());
-
-    std::unique_ptr<SessionParts> parts_;
+    virtual void Release() noexcept = 0;
 };
 
 } // namespace office

@@ -43,8 +43,4 @@ QString FileUrl(const QString& path);
 // The code for the UNO exception being handled (call only inside a catch block).
 std::uint32_t CurrentCode();
 
-[[noreturn]] inline void Raise(const QString& description, std::uint32_t code) {
-    throw EOleException(ErrorMessage(description, code), code);
-}
-
 } // namespace office
