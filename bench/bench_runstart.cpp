@@ -7,8 +7,7 @@
 #include "platform/Application.h"
 #include "platform/ExePath.h"
 #include "platform/widgets/Memo.h"
-#include "support/FakeBoxes.h"
-#include "support/FakeOffice.h"
+#include "FakeOfficeWindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,17 +36,9 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     TApplication app(argc, argv);
     PrepareApplication(app);
-    QTemporaryDir dir;
-    SetExecutablePathForTesting(dir.path() + QStringLiteral("/velmora"));
-    FakeOfficeLog log;
-    FakeBoxes boxes;
-    TForm1 form(std::make_unique<FakeOffice>(log));
-    form.show();
-    QFile tpl(dir.path() + QStringLiteral("/t.doc"));
-    tpl.open(QIODevice::WriteOnly);
-    tpl.write("x");
-    tpl.close();
-    form.Edit1->setText(tpl.fileName());
+    FakeOfficeWindow window;
+    TForm1& form = *window.form;
+    FakeOfficeLog& log = window.log;
 
     QStringList lines;
     lines.reserve(names);

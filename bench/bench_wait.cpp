@@ -7,8 +7,7 @@
 #include "platform/widgets/Memo.h"
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/SpinEdit.h"
-#include "support/FakeBoxes.h"
-#include "support/FakeOffice.h"
+#include "FakeOfficeWindow.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -33,17 +32,8 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::min(60, std::atoi(argv[1]))) : 10;
     TApplication app(argc, argv);
     PrepareApplication(app);
-    QTemporaryDir dir;
-    SetExecutablePathForTesting(dir.path() + QStringLiteral("/velmora"));
-    FakeOfficeLog log;
-    FakeBoxes boxes;
-    TForm1 form(std::make_unique<FakeOffice>(log));
-    form.show();
-    QFile tpl(dir.path() + QStringLiteral("/t.doc"));
-    tpl.open(QIODevice::WriteOnly);
-    tpl.write("x");
-    tpl.close();
-    form.Edit1->setText(tpl.fileName());
+    FakeOfficeWindow window;
+    TForm1& form = *window.form;
     form.Memo1->SetText(QStringLiteral("Один"));
     form.RadioGroup1->SetItemIndex(1);
     form.SpinEdit1->SetValue(seconds);

@@ -3,6 +3,7 @@
 // into other formats by the office itself, reading a saved document's text back, and finding
 // (and signalling) the processes of a server's office.
 #include "platform/Office.h"
+#include "platform/Office.h"
 #include "platform/office/LibreOffice.h"
 #include "support/Files.h"
 
@@ -316,6 +317,22 @@ inline QStringList VisibleWindows(const QString& title) {
     QString out;
     Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", QRegularExpression::escape(title)}, &out);
     return out.split('\n', Qt::SkipEmptyParts);
+}
+
+// One greeting through the layer as the merge makes it: open, replace the marker, save as
+// `tempDocument`, print as a job titled with the name, close (also when printing fails).
+inline void PrintGreeting(IOfficeServer& server, const QString& templatePath, const QString& tempDocument,
+                          const QString& name) {
+    auto doc = server.Open(templatePath);
+    QVERIFY(doc->ReplaceFirst(QStringLiteral("@1"), name));
+    doc->SaveAs(tempDocument);
+    try {
+        doc->PrintOut(name);
+    } catch (...) {
+        doc->Close();
+        throw;
+    }
+    doc->Close();
 }
 
 } // namespace officetest

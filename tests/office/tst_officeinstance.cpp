@@ -48,11 +48,7 @@ class TestOfficeInstance : public QObject {
 
     // One greeting, as the merge makes it, printed into the test queue.
     void PrintGreeting(IOfficeServer& server, const QString& name) {
-        auto doc = server.Open(template_);
-        QVERIFY(doc->ReplaceFirst(QStringLiteral("@1"), name));
-        doc->SaveAs(tmp_.path() + QStringLiteral("/~~Tmp.doc"));
-        doc->PrintOut(name);
-        doc->Close();
+        officetest::PrintGreeting(server, template_, tmp_.path() + QStringLiteral("/~~Tmp.doc"), name);
     }
 
 private slots:

@@ -37,16 +37,7 @@ class TestOfficePrint : public QObject {
     }
 
     void PrintGreeting(const QString& name) {
-        auto doc = server_->Open(template_);
-        QVERIFY(doc->ReplaceFirst(QStringLiteral("@1"), name));
-        doc->SaveAs(tmp_.path() + QStringLiteral("/~~Tmp.doc"));
-        try {
-            doc->PrintOut(name);
-        } catch (...) {
-            doc->Close();
-            throw;
-        }
-        doc->Close();
+        officetest::PrintGreeting(*server_, template_, tmp_.path() + QStringLiteral("/~~Tmp.doc"), name);
     }
 
     // Recreates the test queue with its driver and makes it the default again.

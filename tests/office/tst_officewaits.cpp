@@ -103,16 +103,7 @@ class TstOfficeWaits : public QObject {
 
     // One greeting through the layer, as the merge makes it.
     void PrintGreeting(IOfficeServer& server, const QString& name) {
-        auto doc = server.Open(template_);
-        QVERIFY(doc->ReplaceFirst(QStringLiteral("@1"), name));
-        doc->SaveAs(dir_.path() + QStringLiteral("/~~Tmp.doc"));
-        try {
-            doc->PrintOut(name);
-        } catch (...) {
-            doc->Close();
-            throw;
-        }
-        doc->Close();
+        officetest::PrintGreeting(server, template_, dir_.path() + QStringLiteral("/~~Tmp.doc"), name);
     }
 
     QString PrintError(IOfficeServer& server, const QString& name) {
