@@ -37,6 +37,19 @@ kill_processes_of() {
     done
 }
 
+# Waits until the scheduler on socket $1 (process $2) answers; else says why and ends the run.
+wait_for_scheduler() {
+    local socket=$1 pid=$2 what=$3 out=$4 errors=$5
+    for _ in $(seq 100); do
+        if CUPS_SERVER="$socket" lpstat -r >/dev/null 2>&1; then return 0; fi
+        if ! kill -0 "$pid" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    log "$what did not start:"
+    cat "$out" "$errors" >&2 2>/dev/null || true
+    exit 1
+}
+
 # A run ended by SIGKILL left its folder behind with its pid file; clear up after it.
 remove_leftovers() {
     local dir owner pid
@@ -166,17 +179,7 @@ EOF
 cupsd -f -c "$base/cups/etc/cupsd.conf" -s "$base/cups/etc/cups-files.conf" >"$base/cupsd.out" 2>&1 &
 cupsd_pid=$!
 echo "$cupsd_pid" >"$base/cupsd.pid"
-ready=""
-for _ in $(seq 100); do
-    if lpstat -r >/dev/null 2>&1; then ready=1; break; fi
-    if ! kill -0 "$cupsd_pid" 2>/dev/null; then break; fi
-    sleep 0.1
-done
-if [ -z "$ready" ]; then
-    log "the print scheduler did not start:"
-    cat "$base/cupsd.out" "$base/cups/log/error_log" >&2 2>/dev/null || true
-    exit 1
-fi
+wait_for_scheduler "$sock" "$cupsd_pid" "the print scheduler" "$base/cupsd.out" "$base/cups/log/error_log"
 
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 [ -f "$ppd" ] || ppd=$(ls /usr/share/ppd/cups-pdf/*.ppd 2>/dev/null | head -n1)
@@ -202,17 +205,7 @@ echo "MaxJobs 3" >>"$small/etc/cupsd.conf"
 cupsd -f -c "$small/etc/cupsd.conf" -s "$small/etc/cups-files.conf" >"$base/cupsd-small.out" 2>&1 &
 small_pid=$!
 echo "$small_pid" >>"$base/cupsd.pid"
-ready=""
-for _ in $(seq 100); do
-    if CUPS_SERVER="$small/cups.sock" lpstat -r >/dev/null 2>&1; then ready=1; break; fi
-    if ! kill -0 "$small_pid" 2>/dev/null; then break; fi
-    sleep 0.1
-done
-if [ -z "$ready" ]; then
-    log "the small print scheduler did not start:"
-    cat "$base/cupsd-small.out" "$small/log/error_log" >&2 2>/dev/null || true
-    exit 1
-fi
+wait_for_scheduler "$small/cups.sock" "$small_pid" "the small print scheduler" "$base/cupsd-small.out" "$small/log/error_log"
 CUPS_SERVER="$small/cups.sock" lpadmin -p "$queue" -E -v "cups-pdf:/$queue" ${ppd:+-P "$ppd"} 2>/dev/null
 CUPS_SERVER="$small/cups.sock" lpadmin -d "$queue"
 export VELMORA_TEST_SMALL_SERVER="$small/cups.sock"
