@@ -6,6 +6,7 @@
 
 #include "inputs/IniFile.h"
 #include "platform/Application.h"
+#include "platform/Guard.h"
 #include "platform/widgets/Memo.h"
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/SpinEdit.h"

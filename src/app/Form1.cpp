@@ -5,7 +5,6 @@
 #include "inputs/ListCommands.h"
 #include "inputs/ListFile.h"
 #include "inputs/TemplateCommands.h"
-#include "platform/Application.h"
 #include "platform/ExePath.h"
 #include "platform/Folders.h"
 #include "platform/Guard.h"
@@ -299,8 +298,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     WordApplication1.EndOffice(); // ours alone: nothing of the user's runs in it
     QFile::remove(folders.tempDir + QString::fromLatin1(TempDocumentName));
     if (firstError) {
-        if (auto* app = Application())
-            app->ShowException(ExceptionMessage(firstError));
+        ShowErrorBox(ExceptionMessage(firstError));
     }
 }
 
@@ -372,8 +370,7 @@ void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
         return;
     toldPathProblems_.insert(problem);
     // The same box and text as a failed write at closing.
-    if (auto* app = Application())
-        app->ShowException(problem);
+    ShowErrorBox(problem);
 }
 
 bool TForm1::PathProblemTold(const QString& key, const QString& path) const {

@@ -2,7 +2,6 @@
 // The application object: title, icon, and the default handler for errors that escape an event handler.
 #include <QApplication>
 #include <QString>
-#include <exception>
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -15,6 +14,7 @@ public:
 
     // Shows the error box for the error in flight (call from a catch block) and returns.
     void HandleException() noexcept;
+    // The error box for a message (see ShowErrorBox in platform/Guard.h).
     void ShowException(const QString& message) noexcept;
 
     // The last net: handlers run through the guard (platform/Guard.h), so nothing should reach it.
@@ -24,9 +24,3 @@ public:
 // The one application object (nullptr before it exists).
 TApplication* Application();
 
-// The message of an error as the default handler shows it: a full stop is added
-// when the last character's code is above that of '.'.
-QString ErrorBoxText(const QString& message);
-
-// Message text of any exception (ours, std, or unknown).
-QString ExceptionMessage(std::exception_ptr error);

@@ -1,6 +1,5 @@
 #include "platform/FileDialogs.h"
 
-#include "platform/Application.h"
 #include "platform/ScreenCentre.h"
 
 #include <QApplication>

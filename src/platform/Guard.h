@@ -2,8 +2,22 @@
 // The one way our handlers run from Qt's signal, slot and event code. An error a handler raises
 // ends that handler where it arose and goes to the application's error box; it never unwinds
 // through Qt's frames, which are not built to be unwound.
+#include <QString>
+
+#include <exception>
 #include <type_traits>
 #include <utility>
+
+// The message of an error as the error box shows it: a full stop is added when the last
+// character's code is above that of '.'.
+QString ErrorBoxText(const QString& message);
+
+// Message text of any exception (ours, std, or unknown).
+QString ExceptionMessage(std::exception_ptr error);
+
+// The application's error box: caption the title, error icon, "OK", the message as ErrorBoxText
+// makes it. Never raises.
+void ShowErrorBox(const QString& message) noexcept;
 
 // Shows the error in flight in the application's error box; call only from a catch block.
 void ReportHandlerError() noexcept;
