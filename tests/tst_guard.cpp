@@ -33,7 +33,7 @@ public:
             return QApplication::notify(receiver, event);
         } catch (...) {
             ++escaped;
-            HandleException();
+            ReportHandlerError();
             return true;
         }
     }

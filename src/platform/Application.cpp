@@ -10,16 +10,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { 
 
 TApplication* Application() { return g_application; }
 
-void TApplication::HandleException() noexcept { ReportHandlerError(); }
-
-void TApplication::ShowException(const QString& message) noexcept { ShowErrorBox(message); }
-
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
         // The handler ends where it failed; the loop goes on.
-        HandleException();
+        ReportHandlerError();
         return true;
     }
 }

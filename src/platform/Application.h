@@ -12,11 +12,6 @@ public:
     QString Title() const { return applicationName(); }
     void SetTitle(const QString& title) { setApplicationName(title); }
 
-    // Shows the error box for the error in flight (call from a catch block) and returns.
-    void HandleException() noexcept;
-    // The error box for a message (see ShowErrorBox in platform/Guard.h).
-    void ShowException(const QString& message) noexcept;
-
     // The last net: handlers run through the guard (platform/Guard.h), so nothing should reach it.
     bool notify(QObject* receiver, QEvent* event) override;
 };
