@@ -151,6 +151,13 @@ const QString LongText = QStringLiteral("По окончанию печати д
 
 } // namespace
 
+// Shows the main window ("main") or the About window ("about"); nullptr when it never showed.
+static QWidget* ShowWindow(const QString& which, TForm1& form, TAboutBox& about) {
+    QWidget* top = which == QStringLiteral("main") ? static_cast<QWidget*>(&form) : &about;
+    top->show();
+    return QTest::qWaitForWindowExposed(top) ? top : nullptr;
+}
+
 class TstLayout : public QObject {
     Q_OBJECT
 private slots:
@@ -221,9 +228,8 @@ void TstLayout::controlsInClientArea() {
     FormFixture fx;
     TForm1& form = fx.Create();
     TAboutBox about(&form);
-    QWidget* top = window == QStringLiteral("main") ? static_cast<QWidget*>(&form) : &about;
-    top->show();
-    QVERIFY(QTest::qWaitForWindowExposed(top));
+    QWidget* top = ShowWindow(window, form, about);
+    QVERIFY(top);
     form.TN1->SetPageIndex(page); // a page gets its size when it is shown
     auto* w = top->findChild<QWidget*>(name);
     QVERIFY2(w, qPrintable(name));
@@ -327,9 +333,8 @@ void TstLayout::picturesPixelForPixel() {
     FormFixture fx;
     TForm1& form = fx.Create();
     TAboutBox about(&form);
-    QWidget* top = window == QStringLiteral("main") ? static_cast<QWidget*>(&form) : &about;
-    top->show();
-    QVERIFY(QTest::qWaitForWindowExposed(top));
+    QWidget* top = ShowWindow(window, form, about);
+    QVERIFY(top);
     auto* w = top->findChild<QWidget*>(name);
     QVERIFY(w);
     if (!glyph) {

@@ -9,6 +9,13 @@ check() { # check DESCRIPTION COMMAND...
     if ! "$@"; then fail "$what"; fi
 }
 
+# Copies the program as a build makes it (the executable, the office module, the sample template)
+# into DIR, as one unpacked anywhere would stand.
+unpack_copy() { # unpack_copy BUILD_DIR DIR
+    mkdir -p "$2"
+    cp "$1/velmora" "$1/libvelmora-office.so" "$1/Velmora.doc" "$2/"
+}
+
 # Every path below DIR with its checksum (files) or type, one per line, sorted.
 tree_of() {
     (cd "$1" && find . -printf '%p %y %m\n' | sort && find . -type f -exec md5sum {} + | sort -k2)

@@ -15,8 +15,7 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 readonly_copy=$work/readonly
-mkdir -p "$readonly_copy"
-cp "$build/velmora" "$build/libvelmora-office.so" "$build/Velmora.doc" "$readonly_copy/"
+unpack_copy "$build" "$readonly_copy"
 chmod -R go-w "$readonly_copy"
 
 pdf_count() { find "$VELMORA_TEST_PDF_DIR" -name '*.pdf' | wc -l; }

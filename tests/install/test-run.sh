@@ -10,8 +10,7 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 unpacked=$work/unpacked
-mkdir -p "$unpacked"
-cp "$build/velmora" "$build/libvelmora-office.so" "$build/Velmora.doc" "$unpacked/"
+unpack_copy "$build" "$unpacked"
 
 # run_program EXE SIGNAL [VAR=VALUE...]: runs it, ends it with the signal, checks it exits 0.
 run_program() {
