@@ -22,6 +22,10 @@ QString ConnectUrl(const QString& pipeName);
 // its first connection).
 QString ProfileFolder(const IOfficeServer& server);
 
+// How many documents a server made by CreateLibreOfficeServer has loaded into the office so far
+// (a kept template given back for the next name is not loaded again).
+int DocumentsLoaded(const IOfficeServer& server);
+
 // The settings file (registrymodifications.xcu) a new profile of ours starts with.
 QByteArray ProfileSettings();
 

@@ -60,6 +60,7 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     PrintResult result = print(titleUrl);
     if (result == PrintResult::Printed) {
         QFile::remove(titleFile);
+        Printed();
         return;
     }
 
@@ -90,6 +91,7 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
         }
         if (print(QString()) == PrintResult::Printed) {
             QFile::remove(titleFile);
+            Printed();
             return;
         }
         waiting = waitingJobs();
@@ -118,6 +120,8 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
+    if (kept_)
+        server_->LetGoOfKept(*this); // the user sees this document: it is closed afterwards
     server_->Run("showing the print preview", server_->Bounds().call,
                  [session = session_, d = doc_] { session->Preview(*d); });
 }
@@ -130,6 +134,15 @@ void LibreOfficeDocument::Close() {
         return;
     }
     LibreOfficeServer* server = server_;
+    if (kept_ && server->GiveBack(*this)) {
+        doc_.reset();
+        server->Closed(this);
+        return;
+    }
+    if (!IsOpen()) {
+        doc_.reset();
+        return;
+    }
     // The document's references go with the call, so that they are let go of on the worker.
     server->Run("closing the document", server->Bounds().call,
                 [session = session_, d = std::move(doc_)] { session->Close(*d); });

@@ -92,6 +92,10 @@ void LibreOfficeServer::Connect() {
         throw;
     }
     connecting_.reset();
+    if (started->load()) {
+        jobsPrinted_ = 0;
+        grown_ = false;
+    }
 }
 
 std::vector<std::shared_ptr<SessionDocument>> LibreOfficeServer::ForgetDocuments() noexcept {
@@ -102,6 +106,10 @@ std::vector<std::shared_ptr<SessionDocument>> LibreOfficeServer::ForgetDocuments
                 docs.push_back(std::move(d));
     documents_.clear();
     active_.reset();
+    if (kept_) {
+        docs.push_back(std::move(kept_->doc));
+        kept_.reset();
+    }
     return docs;
 }
 
@@ -133,6 +141,8 @@ void LibreOfficeServer::EndOffice() noexcept {
     if (instance_)
         instance_->End(kEndGrace);
     restartOffice_ = false;
+    jobsPrinted_ = 0;
+    grown_ = false;
 }
 
 std::vector<std::shared_ptr<LibreOfficeDocument>> LibreOfficeServer::DocumentsOpen() {
@@ -151,20 +161,40 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     if (!QFileInfo(path).isFile())
         Raise(QStringLiteral("This file could not be found (%1)").arg(QDir::toNativeSeparators(path)), kInvalidArg);
     const QString url = OfficeModule().FileUrl(path);
-    if (restartOffice_) {
-        // It reads the printers only when it starts: one added since is seen by a new office.
-        EndOffice();
-    }
+    // It reads the printers only when it starts: one added since is seen by a new office. And
+    // its memory only comes back when it ends.
+    if (restartOffice_ || RecycleDue())
+        Recycle();
+    if (auto kept = LendKept(path))
+        return kept;
     // The office may have gone since the last call (or restarted itself after its first start
     // on a new profile, even while we connect): one fresh connection, then give up.
     for (int attempt = 0;; ++attempt) {
         try {
             Connect();
             const bool show = visible_;
-            auto doc = Call<std::shared_ptr<SessionDocument>>(
-                "opening the document", bounds_.call,
-                [session = session_, url, path, show] { return session->Load(url, path, show); });
-            auto facade = std::make_shared<LibreOfficeDocument>(*this, session_, std::move(doc));
+            // Taken before the load, so that a change made meanwhile is seen at the next name.
+            const bool keep = bounds_.keepTemplate && !show && !kept_;
+            const auto stamp = keep ? StampOf(path) : std::nullopt;
+            struct Loaded {
+                std::shared_ptr<SessionDocument> doc;
+                bool kept = false;
+            };
+            const QString scratch = keep && instance_ ? OfficeModule().FileUrl(instance_->JobsFolder() + QStringLiteral("/kept")) : QString();
+            auto loaded = Call<Loaded>("opening the document", bounds_.call, [session = session_, url, path, show, keep, scratch] {
+                Loaded l{session->Load(url, path, show)};
+                try {
+                    l.kept = keep && session->Remember(*l.doc, scratch);
+                } catch (const EOleException&) {
+                    if (!session->Usable())
+                        throw;
+                }
+                return l;
+            });
+            ++loads_;
+            auto facade = std::make_shared<LibreOfficeDocument>(*this, session_, loaded.doc, loaded.kept && stamp);
+            if (facade->Kept())
+                kept_ = KeptTemplate{path, stamp, session_, std::move(loaded.doc), facade};
             documents_.push_back(facade);
             active_ = facade;
             return facade;
@@ -196,6 +226,7 @@ bool LibreOfficeServer::Visible() {
 }
 
 void LibreOfficeServer::SetVisible(bool visible) {
+    CloseKept(); // hidden at the end of a run; shown, each name loads a document of its own
     visible_ = visible;
     const auto open = DocumentsOpen();
     if (open.empty())
@@ -213,6 +244,11 @@ void LibreOfficeServer::SetVisible(bool visible) {
 QString ProfileFolder(const IOfficeServer& server) {
     const auto* ours = dynamic_cast<const LibreOfficeServer*>(&server);
     return ours ? ours->Profile() : QString();
+}
+
+int DocumentsLoaded(const IOfficeServer& server) {
+    const auto* ours = dynamic_cast<const LibreOfficeServer*>(&server);
+    return ours ? ours->Loads() : 0;
 }
 
 } // namespace office

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace office {
@@ -24,8 +26,10 @@ class LibreOfficeServer;
 
 class LibreOfficeDocument final : public IOfficeDocument {
 public:
-    LibreOfficeDocument(LibreOfficeServer& server, std::shared_ptr<Session> session, std::shared_ptr<SessionDocument> doc)
-        : server_(&server), session_(std::move(session)), doc_(std::move(doc)) {}
+    // `kept`: the template the server keeps loaded; closing gives it back instead (KeptTemplate.cpp).
+    LibreOfficeDocument(LibreOfficeServer& server, std::shared_ptr<Session> session, std::shared_ptr<SessionDocument> doc,
+                        bool kept = false)
+        : server_(&server), session_(std::move(session)), doc_(std::move(doc)), kept_(kept) {}
 
     bool ReplaceFirst(const QString& findText, const QString& replaceWith) override;
     void SaveAs(const QString& path) override;
@@ -41,6 +45,9 @@ public:
         server_ = nullptr;
         return std::move(doc_);
     }
+    bool Kept() const { return kept_; }
+    // From now on an ordinary document: closing closes it.
+    void NoLongerKept() { kept_ = false; }
 
 private:
     void CheckOpen() const {
@@ -51,6 +58,7 @@ private:
     LibreOfficeServer* server_;
     std::shared_ptr<Session> session_;
     std::shared_ptr<SessionDocument> doc_;
+    bool kept_;
 };
 
 class LibreOfficeServer final : public IOfficeServer {
@@ -68,6 +76,7 @@ public:
     void SetVisible(bool visible) override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
+    int Loads() const { return loads_; }
     const OfficeBounds& Bounds() const { return bounds_; }
 
     // Runs `task` on the worker within `bound`; `operation` names it in the error when the
@@ -88,11 +97,40 @@ public:
             active_.reset();
     }
 
+    // The kept template (KeptTemplate.cpp). Closing it: true when it stays for the next name,
+    // false when it is to be closed as any other document.
+    bool GiveBack(LibreOfficeDocument& doc);
+    // It is to be shown or previewed: the merge's document becomes an ordinary one.
+    void LetGoOfKept(LibreOfficeDocument& doc);
+
 private:
+    // The file as it was when the kept template was loaded from it.
+    struct FileStamp {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, modified = 0, changed = 0; // times in ns
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> StampOf(const QString& path);
+    struct KeptTemplate {
+        QString path;
+        std::optional<FileStamp> stamp;
+        std::shared_ptr<Session> session;
+        std::shared_ptr<SessionDocument> doc;
+        std::weak_ptr<LibreOfficeDocument> lent; // the merge's document while a name uses it
+    };
+
     [[noreturn]] void Hung(const char* operation, std::chrono::milliseconds bound);
     void DropIfLost() noexcept;
     std::vector<std::shared_ptr<SessionDocument>> ForgetDocuments() noexcept;
     std::vector<std::shared_ptr<LibreOfficeDocument>> DocumentsOpen();
+
+    std::shared_ptr<LibreOfficeDocument> LendKept(const QString& path);
+    // The kept template goes: closed, or left to the merge using it to close.
+    void CloseKept();
+
+    bool RecycleDue();
+    void Recycle();
+    void Printed();
 
     OfficeBounds bounds_;
     std::shared_ptr<OfficeInstance> instance_;
@@ -103,6 +141,11 @@ private:
     std::weak_ptr<LibreOfficeDocument> active_;
     bool visible_ = false;
     bool restartOffice_ = false; // its list of printers is out of date
+    std::optional<KeptTemplate> kept_;
+    int loads_ = 0;
+    int jobsPrinted_ = 0;              // by the office now running
+    std::int64_t baselineKiB_ = 0;     // its memory after its first job
+    bool grown_ = false;               // its memory has grown past the bound
 };
 
 template <class R, class F>

@@ -3,6 +3,7 @@
 // LibreOffice Writer through UNO; tests put a recording fake in its place.
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 class IOfficeDocument {
@@ -48,11 +49,23 @@ inline constexpr std::chrono::milliseconds kOfficeCallBound{120'000};     // ope
 inline constexpr std::chrono::milliseconds kPrinterCheckBound{5'000};     // one question to the scheduler
 inline constexpr std::chrono::milliseconds kFullQueueBound{600'000};      // waiting for room in a full queue
 
+// Long runs. The office's memory grows with every printed job and never comes back, so the
+// office is started afresh between two names once it has printed this many jobs, or once its
+// memory has grown this much since its first job (measured on the sample template: about 130 KB
+// a job for the first 400 jobs, then about 20 KB; a start costs about a second, see bench/README.md).
+inline constexpr int kRecycleAfterJobs = 200;
+inline constexpr std::int64_t kRecycleAfterGrowthKiB = 64 * 1024;
+
 struct OfficeBounds {
     std::chrono::milliseconds start = kOfficeStartBound;
     std::chrono::milliseconds call = kOfficeCallBound;
     std::chrono::milliseconds printerCheck = kPrinterCheckBound;
     std::chrono::milliseconds fullQueue = kFullQueueBound;
+    // While the office's window is hidden, the template is loaded once and given back to its
+    // loaded state after each name; false loads it for every name (benchmarks compare the two).
+    bool keepTemplate = true;
+    int recycleAfterJobs = kRecycleAfterJobs;                  // 0: never
+    std::int64_t recycleAfterGrowthKiB = kRecycleAfterGrowthKiB; // 0: never
 };
 
 // The LibreOffice implementation (src/office/). Tests shorten the bounds.

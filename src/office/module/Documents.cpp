@@ -136,6 +136,15 @@ bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, con
         return false;
     return Guard([&] {
         DocumentParts& d = doc.Parts();
+        KeptState* kept = d.kept.get();
+        const bool pristine = kept && kept->pristine;
+        if (kept)
+            kept->pristine = false;
+        // A document given back to its loaded state has the marker where it was found before.
+        if (pristine && kept->place.is() && kept->marker == findText) {
+            kept->place->setString(ToOU(replaceWith));
+            return true;
+        }
         if (!d.searchable.is()) {
             d.searchable.set(d.component, UNO_QUERY_THROW);
             d.body = Reference<css::text::XTextDocument>(d.component, UNO_QUERY_THROW)->getText();
@@ -150,6 +159,12 @@ bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, con
             if (!range.is())
                 break;
             if (InMainText(range->getText(), d.body)) {
+                if (pristine) {
+                    kept->marker = findText;
+                    kept->place.set(range, UNO_QUERY);
+                    kept->container = range->getText();
+                    kept->containerText = kept->container->getString();
+                }
                 range->setString(ToOU(replaceWith));
                 return true;
             }
@@ -164,6 +179,11 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
+        // A kept template stored again where it was stored last (nothing printed since): loaded
+        // read-only, it cannot be stored over itself, so it moves to a file of ours first.
+        if (d.kept && !d.kept->scratch.isEmpty() && d.storable->getLocation() == ToOU(url))
+            d.storable->storeAsURL(d.kept->scratch, Props({Prop("FilterName", Any(OUString("Text"))),
+                                                           Prop("Overwrite", Any(true))}));
         d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString("MS Word 97"))),
                                                  Prop("Overwrite", Any(true))}));
     });
@@ -204,8 +224,10 @@ PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std
         else
             PrintScheduler(printerCheck).Ping();
         // The job is titled after the document's file name: store it once more under the title,
-        // as plain text (quick), beside our profile. The temporary document is not touched.
-        if (!titleUrl.isEmpty())
+        // as plain text (quick), beside our profile. The temporary document is not touched. (A kept
+        // template printed for the same name as the last one is there already, and, loaded
+        // read-only, could not be stored over itself.)
+        if (!titleUrl.isEmpty() && d.storable->getLocation() != ToOU(titleUrl))
             d.storable->storeAsURL(ToOU(titleUrl), Props({Prop("FilterName", Any(OUString("Text"))),
                                                           Prop("Overwrite", Any(true))}));
         const QString printer = PrinterName(doc);

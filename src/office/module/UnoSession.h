@@ -7,6 +7,8 @@
 
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XDispatchHelper.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
@@ -14,7 +16,9 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/DateTime.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/PrintJobEvent.hpp>
 #include <com/sun/star/view/XPrintJobListener.hpp>
@@ -107,6 +111,26 @@ struct SessionParts {
     QString printer;
 };
 
+// What giving a document back to the state it was loaded in needs (see Restore.cpp).
+struct KeptState {
+    Reference<css::document::XUndoManager> undo;
+    OUString scratch; // a file of ours, to move the document's location away from a target
+    Reference<css::document::XDocumentProperties> properties;
+    // The properties that storing and printing set, as loaded.
+    OUString printedBy, modifiedBy, generator;
+    css::util::DateTime printDate, modificationDate;
+    sal_Int16 editingCycles = 0;
+    sal_Int32 editingDuration = 0;
+    // The document is as it was loaded.
+    bool pristine = true;
+    // Where the first replace found the marker, with the text around it before the replace, so
+    // that the next name needs no search.
+    QString marker;
+    Reference<css::text::XTextCursor> place;
+    Reference<css::text::XText> container;
+    OUString containerText;
+};
+
 // The interfaces of one document, each asked for once: a second question would be a message.
 struct DocumentParts {
     Reference<css::lang::XComponent> component;
@@ -118,6 +142,7 @@ struct DocumentParts {
     rtl::Reference<PrintJobWatcher> watcher;
     bool frameKnown = false;
     Reference<css::frame::XFrame> frame;
+    std::unique_ptr<KeptState> kept; // set by Remember
 };
 
 // The session over UNO.
@@ -141,6 +166,8 @@ public:
     QString PrinterName(SessionDocument& doc) override;
     void Preview(SessionDocument& doc) override;
     void Close(SessionDocument& doc) override;
+    bool Remember(SessionDocument& doc, const QString& scratchUrl) override;
+    bool Restore(SessionDocument& doc) override;
     void Release() noexcept override;
 
 private:

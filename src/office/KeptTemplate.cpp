@@ -1,0 +1,103 @@
+// One load of the template per run. While the office's window is hidden, the template loaded for
+// the first name stays loaded: closing it keeps it, and the next open of the same file gives it
+// back to the state it was loaded in (the session undoes the replace, puts back what storing and
+// printing set, and checks the text) instead of loading it again. The merge step keeps its steps:
+// open, replace, save, print, close.
+//
+// A run ends, and the kept template with it, when the run's end steps hide the office's window, when
+// the window is shown (a kept-open window shows a document loaded for its name, as does the preview),
+// when the file changes on disk (its identity, size or times, looked at before each name), when the
+// connection goes (the program closes, the office ends or is recycled), and whenever giving it back
+// fails: the next name then loads the template again.
+#include "office/LibreOfficeServer.h"
+
+#include "util/Exceptions.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace office {
+
+std::optional<LibreOfficeServer::FileStamp> LibreOfficeServer::StampOf(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    // A copy that keeps the old time (cp -p, touch -r) still changes this one.
+    stamp.changed = std::int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+std::shared_ptr<LibreOfficeDocument> LibreOfficeServer::LendKept(const QString& path) {
+    if (!kept_)
+        return nullptr;
+    if (auto lent = kept_->lent.lock(); lent && lent->IsOpen())
+        return nullptr; // still in use: this one gets a document of its own
+    const bool same = kept_->session == session_ && Connected() && !visible_ && kept_->path == path && kept_->stamp &&
+                      StampOf(path) == kept_->stamp;
+    bool restored = false;
+    if (same) {
+        try {
+            // The open of this name: the last name's replace is undone now.
+            restored = Call<bool>("opening the document", bounds_.call,
+                                  [session = kept_->session, d = kept_->doc] { return session->Restore(*d); });
+        } catch (const EOleException& e) {
+            if (e.ErrorCode() == kTimeout)
+                throw; // the office has been ended, as for any call that hangs
+            // Otherwise the template is loaded again, as if it had never been kept.
+        }
+    }
+    if (!restored) {
+        CloseKept();
+        return nullptr;
+    }
+    auto facade = std::make_shared<LibreOfficeDocument>(*this, session_, kept_->doc, true);
+    kept_->lent = facade;
+    documents_.push_back(facade);
+    active_ = facade;
+    return facade;
+}
+
+bool LibreOfficeServer::GiveBack(LibreOfficeDocument& doc) {
+    if (!kept_ || kept_->doc != doc.Doc()) {
+        doc.NoLongerKept();
+        return false;
+    }
+    kept_->lent.reset(); // the next open of the same file puts it back as it was loaded
+    return true;
+}
+
+void LibreOfficeServer::LetGoOfKept(LibreOfficeDocument& doc) {
+    doc.NoLongerKept();
+    if (kept_ && kept_->doc == doc.Doc())
+        kept_.reset();
+}
+
+void LibreOfficeServer::CloseKept() {
+    if (!kept_)
+        return;
+    KeptTemplate kept = std::move(*kept_);
+    kept_.reset();
+    if (auto lent = kept.lent.lock(); lent && lent->IsOpen()) {
+        lent->NoLongerKept(); // its merge closes it
+        return;
+    }
+    // Its references go with the call, so that they are let go of on the worker.
+    try {
+        Run("closing the document", bounds_.call, [session = kept.session, d = std::move(kept.doc)] {
+            if (session->Usable())
+                session->Close(*d);
+        });
+    } catch (const EOleException& e) {
+        if (e.ErrorCode() == kTimeout)
+            throw;
+        // A template we could not close goes with the connection.
+    }
+}
+
+} // namespace office

@@ -1,0 +1,278 @@
+// Long runs on the real office: the template kept loaded between names is given back exactly as
+// it was loaded, a template changed on disk is loaded again, and an office recycled in the middle
+// of a run leaves every greeting as it would have been.
+#include "office/OfficeFixture.h"
+#include "support/FakeBoxes.h"
+#include "support/VelmoraTest.h"
+
+#include "app/Form1.h"
+#include "office/LibreOffice.h"
+#include "office/Office.h"
+#include "os/ExePath.h"
+#include "ui/widgets/Memo.h"
+#include "ui/widgets/RadioGroup.h"
+
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace officetest;
+
+namespace {
+
+const QString kStyles = QStringLiteral(
+    R"(<style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>)");
+
+QString Layout(const QString& which) {
+    if (which == "table cell")
+        return QStringLiteral(
+            "<text:p>Поздравляем!</text:p><table:table table:name=\"T\"><table:table-column table:number-columns-repeated=\"2\"/>"
+            "<table:table-row><table:table-cell><text:p>Кому</text:p></table:table-cell>"
+            "<table:table-cell><text:p>Уважаемый @1, с праздником</text:p></table:table-cell></table:table-row></table:table>"
+            "<text:p>И ещё раз @1.</text:p>");
+    if (which == "split by formatting")
+        return QStringLiteral("<text:p>Здравствуйте, <text:span text:style-name=\"B\">@</text:span>1! Всего доброго.</text:p>");
+    return QStringLiteral("<text:p>Дорогой @1! С праздником!</text:p><text:p>Второй абзац, и снова @1.</text:p>");
+}
+
+// The PDFs of the test queue, each as a hash of its pages drawn at a low resolution (the files
+// themselves carry the time they were made), in order of the hashes.
+QList<QByteArray> DrawnPdfs() {
+    QList<QByteArray> drawn;
+    const QDir dir(qEnvironmentVariable("VELMORA_TEST_PDF_DIR"));
+    QTemporaryDir out;
+    for (const QString& pdf : Pdfs()) {
+        const QString prefix = out.filePath(QString::number(drawn.size()));
+        if (!Run(QStringLiteral("pdftoppm"), {"-r", "40", "-gray", dir.filePath(pdf), prefix}))
+            continue;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString& page : QDir(out.path()).entryList({QFileInfo(prefix).fileName() + "-*.pgm"}, QDir::Files, QDir::Name))
+            hash.addData(ReadBytes(out.filePath(page)));
+        drawn << hash.result().toHex();
+    }
+    std::sort(drawn.begin(), drawn.end());
+    return drawn;
+}
+
+void RemovePdfs() {
+    const QDir dir(qEnvironmentVariable("VELMORA_TEST_PDF_DIR"));
+    for (const QString& pdf : Pdfs())
+        QFile::remove(dir.filePath(pdf));
+}
+
+// Titles of the test queue's jobs, oldest first.
+QStringList JobTitles() {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, qEnvironmentVariable("VELMORA_TEST_QUEUE").toUtf8().constData(), 0,
+                               CUPS_WHICHJOBS_ALL);
+    QStringList titles;
+    for (int i = 0; i < n; ++i)
+        titles << QString::fromUtf8(jobs[i].title);
+    cupsFreeJobs(n, jobs);
+    return titles;
+}
+
+// Stores what the server opens from `templatePath`, unchanged.
+void StoreUnchanged(IOfficeServer& server, const QString& templatePath, const QString& target) {
+    auto doc = server.Open(templatePath);
+    doc->SaveAs(target);
+    doc->Close();
+}
+
+OfficeBounds Reloading() {
+    OfficeBounds bounds;
+    bounds.keepTemplate = false;
+    bounds.recycleAfterJobs = 0;
+    bounds.recycleAfterGrowthKiB = 0;
+    return bounds;
+}
+
+} // namespace
+
+class TstOfficeLongRuns : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    std::unique_ptr<IOfficeServer> kept_;  // keeps the template between names
+    std::unique_ptr<IOfficeServer> fresh_; // loads it for every name, as a reference
+    std::unique_ptr<RawOffice> raw_;
+    int serial_ = 0;
+
+    QString Path(const QString& name) const { return tmp_.path() + u'/' + name; }
+
+    QString DocTemplate(const QString& layout) {
+        const QString base = Path(QStringLiteral("шаблон %1").arg(++serial_));
+        WriteBytes(base + ".fodt", FlatOdf(Layout(layout), {}, kStyles));
+        raw_->Convert(base + ".fodt", base + ".doc");
+        return base + ".doc";
+    }
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("VELMORA_TEST_PDF_DIR"))
+            QSKIP("needs scripts/with-office-env.sh");
+        QVERIFY(tmp_.isValid());
+        kept_ = CreateLibreOfficeServer();
+        fresh_ = CreateLibreOfficeServer(Reloading());
+        raw_ = std::make_unique<RawOffice>(tmp_.path());
+    }
+
+    void cleanupTestCase() {
+        raw_.reset();
+        kept_.reset();
+        fresh_.reset();
+    }
+
+    // After a name of any shape, the kept template is the template again: stored unchanged it
+    // is the same file as the template loaded afresh and stored, and the next name's document is
+    // the same file as that name's merged into a template loaded afresh.
+    void restoredDocumentIsTheTemplate_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("previous");
+        const QList<std::pair<const char*, QString>> names{
+            {"longer", QStringLiteral("Константинопольский-Задунайский Вольдемар Аполлинарьевич")},
+            {"shorter", QStringLiteral("Я")},
+            {"a tab only", QStringLiteral("\t")},
+            {"holding the marker", QStringLiteral("@1 и снова @1")},
+            {"Latin and signs", QStringLiteral("O'Neil & $1 <b>\\1</b>")},
+            {"very long", QStringLiteral("Очень длинное имя получателя ").repeated(150)},
+        };
+        for (const char* layout : {"body", "table cell", "split by formatting"})
+            for (const auto& [what, name] : names)
+                QTest::addRow("%s: %s", layout, what) << QString(layout) << name;
+    }
+
+    void restoredDocumentIsTheTemplate() {
+        QFETCH(QString, layout);
+        QFETCH(QString, previous);
+        const QString templatePath = DocTemplate(layout);
+        const int loads = office::DocumentsLoaded(*kept_);
+
+        PrintGreeting(*kept_, templatePath, Path("~~Tmp.doc"), previous);
+        StoreUnchanged(*kept_, templatePath, Path("restored.doc"));
+        StoreUnchanged(*fresh_, templatePath, Path("template.doc"));
+        const RawOffice::Texts restored = raw_->Read(Path("restored.doc"));
+        const RawOffice::Texts original = raw_->Read(Path("template.doc"));
+        QCOMPARE(restored.main, original.main);
+        QCOMPARE(restored.other, original.other);
+        QVERIFY(ReadBytes(Path("restored.doc")) == ReadBytes(Path("template.doc")));
+
+        const QString next = QStringLiteral("Петров Пётр");
+        PrintGreeting(*kept_, templatePath, Path("~~Tmp.doc"), next);
+        PrintGreeting(*fresh_, templatePath, Path("reference.doc"), next);
+        QCOMPARE(raw_->Read(Path("~~Tmp.doc")).main, raw_->Read(Path("reference.doc")).main);
+        QVERIFY(ReadBytes(Path("~~Tmp.doc")) == ReadBytes(Path("reference.doc")));
+        QVERIFY(!kept_->ActiveDocument());
+        QCOMPARE(office::DocumentsLoaded(*kept_), loads + 1); // one load for the three names
+    }
+
+    // A template changed between two names is loaded again, however it was changed.
+    void templateChangedOnDiskIsPickedUp_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("unchanged") << "none";
+        QTest::newRow("rewritten, another size") << "size";
+        QTest::newRow("rewritten, same size and time") << "in place";
+        QTest::newRow("replaced, same size and time") << "replaced";
+    }
+
+    void templateChangedOnDiskIsPickedUp() {
+        QFETCH(QString, change);
+        const QString templatePath = Path(QStringLiteral("меняется %1.fodt").arg(++serial_));
+        const QByteArray first = FlatOdf(QStringLiteral("<text:p>Первый вариант: @1</text:p>"));
+        // The same length in bytes, so that only the content differs.
+        const QByteArray second = FlatOdf(QStringLiteral("<text:p>Второй вариант: @1</text:p>"));
+        QCOMPARE(second.size(), first.size());
+        WriteBytes(templatePath, first);
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(templatePath).constData(), &before), 0);
+        const int loads = office::DocumentsLoaded(*kept_);
+        PrintGreeting(*kept_, templatePath, Path("~~Tmp.doc"), QStringLiteral("Анна"));
+        QVERIFY(raw_->Read(Path("~~Tmp.doc")).main.contains(QStringLiteral("Первый вариант: Анна")));
+
+        const auto sameTimes = [&](const QString& path) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        };
+        if (change == "size") {
+            WriteBytes(templatePath, FlatOdf(QStringLiteral("<text:p>Второй, длиннее, вариант: @1</text:p>")));
+        } else if (change == "in place") {
+            WriteBytes(templatePath, second);
+            sameTimes(templatePath);
+        } else if (change == "replaced") {
+            const QString beside = templatePath + ".new";
+            WriteBytes(beside, second);
+            sameTimes(beside);
+            QVERIFY(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(templatePath).constData()) == 0);
+        }
+        PrintGreeting(*kept_, templatePath, Path("~~Tmp.doc"), QStringLiteral("Борис"));
+        const QString main = raw_->Read(Path("~~Tmp.doc")).main;
+        if (change == "none") {
+            QVERIFY2(main.contains(QStringLiteral("Первый вариант: Борис")), qPrintable(main));
+            QCOMPARE(office::DocumentsLoaded(*kept_), loads + 1);
+        } else {
+            QVERIFY2(main.contains(QStringLiteral("Второй")) && main.contains(QStringLiteral("вариант: Борис")), qPrintable(main));
+            QVERIFY2(!main.contains(QStringLiteral("Первый")), qPrintable(main));
+            QCOMPARE(office::DocumentsLoaded(*kept_), loads + 2);
+        }
+    }
+
+    // A run whose office is recycled twice prints every greeting as a run on one office loading
+    // the template for every name does: the same boxes, job titles, pages and temporary document.
+    void recycleInTheMiddleOfARun() {
+        const QString templatePath = DocTemplate("table cell");
+        const QStringList names{QStringLiteral("Рециклов Первый"), QStringLiteral("Рециклова Вторая"),
+                                QStringLiteral("Рециклова Вторая"), QStringLiteral("Рециклов Третий"),
+                                QStringLiteral("Рециклова Четвёртая")};
+        SetExecutablePathForTesting(Path("velmora"));
+        OfficeBounds bounds;
+        bounds.recycleAfterJobs = 2;
+        FakeBoxes boxes;
+        TForm1 form(CreateLibreOfficeServer(bounds));
+        form.Edit1->setText(templatePath);
+        form.Memo1->SetText(names.join(QStringLiteral("\r\n")));
+        form.RadioGroup1->SetItemIndex(0);
+        QList<QList<qint64>> offices; // the office's processes at each name's box
+        boxes.onShow = [&](const QString&, const QString& text) {
+            if (text.startsWith(QStringLiteral("По окончанию")))
+                offices << OfficePids(form.WordApplication1.Server());
+        };
+        WaitForQueue();
+        RemovePdfs();
+        const int jobsBefore = JobTitles().size();
+        form.SpeedButton4Click();
+
+        QStringList expected{QStringLiteral("confirm: Печатаем ?")};
+        for (const QString& name : names)
+            expected << QStringLiteral("message: По окончанию печати для : \"%1\" нажмите кнопку Ok").arg(name);
+        expected << QStringLiteral("message: Список исчерпан");
+        QCOMPARE(boxes.shown, expected);
+        QCOMPARE(offices.size(), 5);
+        // Recycled after the second and the fourth job: three offices, none sharing a process.
+        QCOMPARE(offices[0], offices[1]);
+        QCOMPARE(offices[2], offices[3]);
+        for (const auto& [a, b] : {std::pair{0, 2}, {2, 4}, {0, 4}})
+            for (qint64 pid : offices[a])
+                QVERIFY(!offices[b].contains(pid));
+        QCOMPARE(office::DocumentsLoaded(form.WordApplication1.Server()), 3); // one load per office
+        WaitForQueue();
+        QCOMPARE(JobTitles().mid(jobsBefore), names);
+        const QByteArray tempDocument = ReadBytes(Path("~~Tmp.doc"));
+        const QList<QByteArray> printed = DrawnPdfs();
+        QCOMPARE(printed.size(), names.size());
+        form.close();
+
+        RemovePdfs();
+        for (const QString& name : names)
+            PrintGreeting(*fresh_, templatePath, Path("reference.doc"), name);
+        WaitForQueue();
+        QCOMPARE(DrawnPdfs(), printed);
+        QVERIFY(tempDocument == ReadBytes(Path("reference.doc")));
+    }
+};
+
+VELMORA_TEST_MAIN(TstOfficeLongRuns)
+#include "tst_officelongruns.moc"
