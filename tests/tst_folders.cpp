@@ -14,6 +14,9 @@
 
 namespace {
 
+// What every folder error at start-up ends with.
+const QString kCheckFolders = QStringLiteral("Проверьте права доступа к папкам и перезапустите Velmora");
+
 // A tree in a temporary folder: an installed prefix, a plain copy, and a home.
 struct Tree {
     QTemporaryDir dir;
@@ -163,8 +166,10 @@ void TstFolders::privateTempFolder_data() {
     QTest::addColumn<QString>("existing"); // what stands at the temporary folder's place already
     QTest::addColumn<QString>("error");    // empty: made private
     QTest::newRow("open folder") << "dir 0755" << "";
-    QTest::newRow("link to a folder") << "link" << "Folder <t> is not private to this user";
-    QTest::newRow("a file") << "file" << "Cannot create folder <t>: Not a directory";
+    QTest::newRow("link to a folder") << "link"
+                                      << QStringLiteral("Папка «<t>» — ссылка или чужая папка, временный документ в ней "
+                                                        "хранить нельзя\n") + kCheckFolders;
+    QTest::newRow("a file") << "file" << QStringLiteral("Не удаётся создать папку «<t>»: Not a directory\n") + kCheckFolders;
 }
 
 void TstFolders::privateTempFolder() {
@@ -204,7 +209,8 @@ void TstFolders::unusableFolderIsNamed() {
         PrepareFolders(f);
         QFAIL("no error raised");
     } catch (const Exception& e) {
-        QCOMPARE(e.Message(), "Cannot create folder " + t.root() + "/cfgfile/velmora: Not a directory");
+        QCOMPARE(e.Message(), QStringLiteral("Не удаётся создать папку «") + t.root() +
+                                  QStringLiteral("/cfgfile/velmora»: Not a directory\n") + kCheckFolders);
     }
     // The other folders are still made.
     QCOMPARE(ReadBytes(f.templateDir + "Velmora.doc"), QByteArray("sample"));
@@ -261,9 +267,10 @@ void TstFolders::windowWithUnusableFolders() {
         TForm1 f(std::make_unique<FakeOffice>(office));
         const QString home = t.root() + "/home";
         QCOMPARE(boxes.Texts("error"),
-                 QStringList{"Cannot create folder " + home + "/.config/velmora: Not a directory\n"
-                             "Cannot create folder " + home + "/.local/share/velmora: Not a directory\n"
-                             "Cannot create folder " + home + "/.cache/velmora: Not a directory."});
+                 QStringList{QStringLiteral("Не удаётся создать папку «") + home + QStringLiteral("/.config/velmora»: Not a directory\n") +
+                             QStringLiteral("Не удаётся создать папку «") + home + QStringLiteral("/.local/share/velmora»: Not a directory\n") +
+                             QStringLiteral("Не удаётся создать папку «") + home + QStringLiteral("/.cache/velmora»: Not a directory\n") +
+                             kCheckFolders + u'.'});
         // Start-up went on to its end; the window shows and closes.
         QCOMPARE(f.Edit1->text(), home + "/.local/share/velmora/Velmora.doc");
         f.show();
