@@ -19,6 +19,13 @@
 
 namespace office {
 
+namespace {
+
+// The call hung, or the user would not wait for it: the office has been ended, and the user is told.
+bool EndedTheOffice(Failure kind) { return kind == Failure::OfficeHung || kind == Failure::OfficeWaitEnded; }
+
+} // namespace
+
 std::optional<LibreOfficeServer::FileStamp> LibreOfficeServer::StampOf(const QString& path) {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -44,11 +51,11 @@ std::shared_ptr<LibreOfficeDocument> LibreOfficeServer::LendKept(const QString& 
     if (same) {
         try {
             // The open of this name: the last name's replace is undone now.
-            restored = Call<bool>("opening the document", bounds_.call,
+            restored = Call<bool>(Operation::Opening, bounds_.call,
                                   [session = kept_->session, d = kept_->doc] { return session->Restore(*d); });
-        } catch (const EOleException& e) {
-            if (e.ErrorCode() == kTimeout)
-                throw; // the office has been ended, as for any call that hangs
+        } catch (const OfficeError& e) {
+            if (EndedTheOffice(e.Kind()))
+                throw; // as for any call that hangs
             // Otherwise the template is loaded again, as if it had never been kept.
         }
     }
@@ -89,12 +96,12 @@ void LibreOfficeServer::CloseKept() {
     }
     // Its references go with the call, so that they are let go of on the worker.
     try {
-        Run("closing the document", bounds_.call, [session = kept.session, d = std::move(kept.doc)] {
+        Run(Operation::Closing, bounds_.call, [session = kept.session, d = std::move(kept.doc)] {
             if (session->Usable())
                 session->Close(*d);
         });
-    } catch (const EOleException& e) {
-        if (e.ErrorCode() == kTimeout)
+    } catch (const OfficeError& e) {
+        if (EndedTheOffice(e.Kind()))
             throw;
         // A template we could not close goes with the connection.
     }

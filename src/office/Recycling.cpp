@@ -63,8 +63,9 @@ void LibreOfficeServer::Recycle() {
     restartOffice_ = false;
     if (!instance_)
         return;
-    // On the worker, so that the window keeps painting while the office quits.
-    Run("ending the office suite", kRecycleEndBound, [instance = instance_] { instance->End(kEndGrace); });
+    // On the worker, so that the window keeps painting while the office quits; part of starting
+    // the next one, as the user would name it should it not end.
+    Run(Operation::Starting, kRecycleEndBound, [instance = instance_] { instance->End(kEndGrace); });
 }
 
 } // namespace office

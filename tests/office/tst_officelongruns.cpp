@@ -3,17 +3,14 @@
 // of a run leaves every greeting as it would have been.
 #include "office/OfficeFixture.h"
 #include "support/FakeBoxes.h"
-#include "support/VelmoraTest.h"
+#include "support/WindowlessRun.h"
 
-#include "app/Form1.h"
 #include "office/LibreOffice.h"
 #include "office/Office.h"
-#include "os/ExePath.h"
-#include "ui/widgets/Memo.h"
-#include "ui/widgets/RadioGroup.h"
+#include "printing/Merge.h"
+#include "printing/PrintRun.h"
 
 #include <QCryptographicHash>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <cups/cups.h>
@@ -227,23 +224,26 @@ private slots:
         const QStringList names{QStringLiteral("Рециклов Первый"), QStringLiteral("Рециклова Вторая"),
                                 QStringLiteral("Рециклова Вторая"), QStringLiteral("Рециклов Третий"),
                                 QStringLiteral("Рециклова Четвёртая")};
-        SetExecutablePathForTesting(Path("velmora"));
         OfficeBounds bounds;
         bounds.recycleAfterJobs = 2;
         FakeBoxes boxes;
-        TForm1 form(CreateLibreOfficeServer(bounds));
-        form.Edit1->setText(templatePath);
-        form.Memo1->SetText(names.join(QStringLiteral("\r\n")));
-        form.RadioGroup1->SetItemIndex(0);
+        TWordApplication word(CreateLibreOfficeServer(bounds));
+        TWordDocument document;
+        MergeStep merge(word, document);
+        FakeRunView view;
+        view.editor = names;
+        view.templateText = templatePath;
+        view.tempDocument = Path("~~Tmp.doc");
+        PrintRun run(view, merge, word);
         QList<QList<qint64>> offices; // the office's processes at each name's box
         boxes.onShow = [&](const QString&, const QString& text) {
             if (text.startsWith(QStringLiteral("По окончанию")))
-                offices << OfficePids(form.WordApplication1.Server());
+                offices << OfficePids(word.Server());
         };
         WaitForQueue();
         RemovePdfs();
         const int jobsBefore = JobTitles().size();
-        form.SpeedButton4Click();
+        run.Execute();
 
         QStringList expected{QStringLiteral("confirm: Печатаем ?")};
         for (const QString& name : names)
@@ -257,13 +257,12 @@ private slots:
         for (const auto& [a, b] : {std::pair{0, 2}, {2, 4}, {0, 4}})
             for (qint64 pid : offices[a])
                 QVERIFY(!offices[b].contains(pid));
-        QCOMPARE(office::DocumentsLoaded(form.WordApplication1.Server()), 3); // one load per office
+        QCOMPARE(office::DocumentsLoaded(word.Server()), 3); // one load per office
         WaitForQueue();
         QCOMPARE(JobTitles().mid(jobsBefore), names);
         const QByteArray tempDocument = ReadBytes(Path("~~Tmp.doc"));
         const QList<QByteArray> printed = DrawnPdfs();
         QCOMPARE(printed.size(), names.size());
-        form.close();
 
         RemovePdfs();
         for (const QString& name : names)
@@ -271,8 +270,14 @@ private slots:
         WaitForQueue();
         QCOMPARE(DrawnPdfs(), printed);
         QVERIFY(tempDocument == ReadBytes(Path("reference.doc")));
+
+        // The run's end steps ended its kept template: the next run loads it again.
+        view.editor = QStringList{names[0]};
+        run.Execute();
+        QCOMPARE(office::DocumentsLoaded(word.Server()), 4);
+        WaitForQueue();
     }
 };
 
-VELMORA_TEST_MAIN(TstOfficeLongRuns)
+QTEST_GUILESS_MAIN(TstOfficeLongRuns)
 #include "tst_officelongruns.moc"

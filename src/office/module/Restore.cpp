@@ -18,7 +18,7 @@ constexpr int kMaxUndoSteps = 64;
 } // namespace
 
 bool UnoSession::Remember(SessionDocument& doc, const QString& scratchUrl) {
-    return Guard([&] {
+    return Guard({.operation = Operation::Opening}, [&] {
         DocumentParts& d = doc.Parts();
         auto kept = std::make_unique<KeptState>();
         kept->scratch = ToOU(scratchUrl);
@@ -45,7 +45,7 @@ bool UnoSession::Remember(SessionDocument& doc, const QString& scratchUrl) {
 }
 
 bool UnoSession::Restore(SessionDocument& doc) {
-    return Guard([&] {
+    return Guard({.operation = Operation::Opening}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.kept)
             return false;
