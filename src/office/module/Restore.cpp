@@ -6,6 +6,7 @@
 
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/view/XRenderable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
 namespace office {
@@ -66,6 +67,10 @@ bool UnoSession::Restore(SessionDocument& doc) {
         k.undo->clear();
         if (Reference<css::util::XModifiable> modifiable{d.component, UNO_QUERY}; modifiable.is())
             modifiable->setModified(false);
+        // The pages are laid out again at once, as printing lays them out: a store made before
+        // the office gets round to it would count the last name's pages (a long name may take more).
+        if (Reference<css::view::XRenderable> pages{d.component, UNO_QUERY}; pages.is())
+            pages->getRendererCount(Any(d.component), {});
         if (k.place.is()) {
             if (k.container->getString() != k.containerText)
                 return false;
