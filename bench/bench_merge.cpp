@@ -1,6 +1,8 @@
 // The office layer side by side with a bare UNO client making the same office calls directly,
 // on the shipped sample template, printing into the test queue (jobs held, see BareClient.h):
-//   - warm, per greeting: open, replace, save, close; and with the title and the print;
+//   - warm, per greeting: open, replace, save, close; and with the title and the print, the
+//     layer loading the template for every name as the bare client does; and the layer keeping
+//     the template loaded between names, as a print run does;
 //   - cold, the first print: from starting the office to the first job handed over, on a new
 //     profile and on one made before;
 //   - one `soffice --convert-to doc` process per document, for scale.
@@ -41,6 +43,15 @@ void LayerGreeting(IOfficeServer& server, const QString& templatePath, const QSt
     if (print)
         doc->PrintOut(name);
     doc->Close();
+}
+
+// The layer's reload path: the template loaded for every name, as the bare client does.
+OfficeBounds Reloading() {
+    OfficeBounds bounds;
+    bounds.keepTemplate = false;
+    bounds.recycleAfterJobs = 0;
+    bounds.recycleAfterGrowthKiB = 0;
+    return bounds;
 }
 
 void Report(const char* what, int n, double layer, double bare) {
@@ -127,26 +138,33 @@ int Run(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", savedCache);
 
     // --- warm, interleaved: the same office serves both sides ---------------------------------
-    auto server = CreateLibreOfficeServer();
+    auto server = CreateLibreOfficeServer(Reloading());
     LayerGreeting(*server, templatePath, QStringLiteral("разогрев"), tempPath, true);
     bench::BareClient bare(office::PipeName(office::ProfileFolder(*server)));
     bare.Greeting(templatePath, QStringLiteral("разогрев"), tempPath, tmp.path() + QStringLiteral("/разогрев"));
-    // Pairs, the side that goes first changing every round.
-    std::vector<double> layerMerge, bareMerge, layerPrint, barePrint;
+    // Its own office, recycled as a print run's would be.
+    auto kept = CreateLibreOfficeServer();
+    LayerGreeting(*kept, templatePath, QStringLiteral("разогрев"), tempPath, true);
+    // Rounds of the sides in turn, the side that goes first changing every round.
+    std::vector<double> layerMerge, bareMerge, keptMerge, layerPrint, barePrint, keptPrint;
     QElapsedTimer t;
     for (bool print : {false, true})
         for (int i = 0; i < rounds; ++i) {
             if (i % 20 == 0)
-                held.Clear(); // between the timed pairs
+                held.Clear(); // between the timed rounds
             const QString name = QStringLiteral("Иванов Иван %1").arg(i);
-            for (int side = 0; side < 2; ++side) {
+            for (int turn = 0; turn < 3; ++turn) {
+                const int side = (turn + i) % 3;
                 t.start();
-                if ((side + i) % 2 == 0) {
+                if (side == 0) {
                     LayerGreeting(*server, templatePath, name, tempPath, print);
                     (print ? layerPrint : layerMerge).push_back(Ms(t));
-                } else {
+                } else if (side == 1) {
                     bare.Greeting(templatePath, name, tempPath, print ? tmp.path() + u'/' + name : QString());
                     (print ? barePrint : bareMerge).push_back(Ms(t));
+                } else {
+                    LayerGreeting(*kept, templatePath, name, tempPath, print);
+                    (print ? keptPrint : keptMerge).push_back(Ms(t));
                 }
             }
         }
@@ -175,11 +193,14 @@ int Run(int argc, char** argv) {
     std::printf("template %s\n", qPrintable(QFileInfo(templatePath).fileName()));
     Report("warm: open, replace, save, close", rounds, Median(layerMerge), Median(bareMerge));
     Report("warm: ... with title and print", rounds, Median(layerPrint), Median(barePrint));
+    Report("warm, template kept: open, replace, save, close", rounds, Median(keptMerge), Median(bareMerge));
+    Report("warm, template kept: ... with title and print", rounds, Median(keptPrint), Median(barePrint));
     Report("cold first print, new profile", 3, Median(coldNewLayer), Median(coldNewBare));
     Report("cold first print, profile made before", 3, Median(coldOldLayer), Median(coldOldBare));
     std::printf("goal: warm with print <= 1.03x\n");
     std::printf("process per document %8.1f ms, %.1fx the layer's warm merge\n", Median(processMs),
                 Median(processMs) / Median(layerMerge));
     server->Disconnect();
+    kept->Disconnect();
     return 0;
 }

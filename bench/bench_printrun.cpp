@@ -1,20 +1,26 @@
-// Whole print runs on the real office with the shipped sample template, side by side with a bare
-// UNO client making the same office calls for the same names (BareClient.h), in blocks of ten
-// names whose order alternates; the test queue holds the jobs meanwhile. Then one run whose jobs
-// the PDF queue writes, to the last file.
-//   scripts/with-office-env.sh build/bench/bench_printrun [names] [template]   (default 300)
+// Whole print runs on the real office with the shipped sample template, through the window and
+// the layer, side by side in one run:
+//   - per name: the run as it is (the template loaded once per run), the run loading the template
+//     for every name (the layer's reload path), and a bare UNO client that reloads (BareClient.h),
+//     in blocks of ten names whose order turns round; the test queue holds the jobs meanwhile;
+//     every side writes the temporary document and prints a job titled after the person;
+//   - the office's memory after 100, 1000 and 3000 names, for the run as it is (recycling its
+//     office) and for the reload path on one office, and what one recycle costs;
+//   - one run whose jobs the PDF queue writes, to the last file.
+//   scripts/with-office-env.sh build/bench/bench_printrun [names] [memory names] [template]
+//   (default 300 and 3000)
 // The boxes between two names are answered at once, so the figures are the program's own cost
 // per name: merge, save, hand the job to the scheduler.
 #include "BareClient.h"
 
 #include "app/Form1.h"
 #include "app/Program.h"
-#include "ui/Application.h"
-#include "os/ExePath.h"
 #include "office/LibreOffice.h"
+#include "os/ExePath.h"
+#include "support/FakeBoxes.h"
+#include "ui/Application.h"
 #include "ui/widgets/Memo.h"
 #include "ui/widgets/RadioGroup.h"
-#include "support/FakeBoxes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,9 +30,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,16 +51,107 @@ bool QueueEmpty() {
     return p.readAllStandardOutput().trimmed().isEmpty();
 }
 
+// Titles of the jobs waiting in the test queue.
+QStringList WaitingTitles() {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, qEnvironmentVariable("VELMORA_TEST_QUEUE").toUtf8().constData(),
+                               0, CUPS_WHICHJOBS_ACTIVE);
+    QStringList titles;
+    for (int i = 0; i < n; ++i)
+        titles << QString::fromUtf8(jobs[i].title);
+    cupsFreeJobs(n, jobs);
+    titles.sort();
+    return titles;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-QString Names(int first, int count) {
+QString Name(int i) { return QStringLiteral("Получатель номер %1").arg(i + 1); }
+
+QStringList Names(int first, int count) {
     QStringList list;
     for (int i = first; i < first + count; ++i)
-        list << QStringLiteral("Получатель номер %1").arg(i + 1);
-    return list.join(QStringLiteral("\r\n"));
+        list << Name(i);
+    return list;
+}
+
+// The resident memory of the server's office, in MB.
+double OfficeMB(IOfficeServer& server) {
+    const QString profile = office::ProfileFolder(server);
+    double kib = 0;
+    for (qint64 pid : profile.isEmpty() ? QList<qint64>() : office::ProcessesOnProfile(profile)) {
+        QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+        if (statm.open(QIODevice::ReadOnly))
+            kib += statm.readAll().split(' ').value(1).toDouble() * double(::sysconf(_SC_PAGESIZE)) / 1024.0;
+    }
+    return kib / 1024.0;
+}
+
+// The layer's reload path: the template loaded for every name, the office never recycled.
+OfficeBounds Reloading() {
+    OfficeBounds bounds;
+    bounds.keepTemplate = false;
+    bounds.recycleAfterJobs = 0;
+    bounds.recycleAfterGrowthKiB = 0;
+    return bounds;
+}
+
+struct Window {
+    std::unique_ptr<TForm1> form;
+    Window(std::unique_ptr<IOfficeServer> server, const QString& tpl) : form(std::make_unique<TForm1>(std::move(server))) {
+        form->Edit1->setText(tpl);
+        form->RadioGroup1->SetItemIndex(0); // the box after each name, answered at once
+    }
+    IOfficeServer& Server() { return form->WordApplication1.Server(); }
+    void Print(const QStringList& names) {
+        form->Memo1->SetText(names.join(QStringLiteral("\r\n")));
+        form->SpeedButton4Click();
+    }
+};
+
+struct LongRun {
+    double at100 = 0, at1000 = 0, atEnd = 0;
+    std::vector<double> recycleMs, otherMs; // names that started a fresh office, and the rest
+};
+
+// One run of `count` names, the office's memory looked at after the 100th, the 1000th and the
+// last name; the queue is emptied now and then so that the scheduler's limit is never reached.
+LongRun MeasureLongRun(Window& window, FakeBoxes& boxes, bench::HeldQueue& held, int count) {
+    LongRun result;
+    int done = 0;
+    QList<qint64> office;
+    QElapsedTimer sinceLast;
+    bool cleared = false;
+    boxes.onShow = [&](const QString&, const QString& text) {
+        if (!text.startsWith(QStringLiteral("По окончанию")))
+            return;
+        ++done;
+        const double ms = double(sinceLast.nsecsElapsed()) / 1e6;
+        const QList<qint64> now = office::ProcessesOnProfile(office::ProfileFolder(window.Server()));
+        if (done > 1 && !cleared)
+            (now != office ? result.recycleMs : result.otherMs).push_back(ms);
+        office = now;
+        cleared = false;
+        if (done == 100)
+            result.at100 = OfficeMB(window.Server());
+        if (done == 1000)
+            result.at1000 = OfficeMB(window.Server());
+        if (done == count)
+            result.atEnd = OfficeMB(window.Server());
+        if (done % 200 == 150) {
+            held.Clear();
+            cleared = true;
+        }
+        sinceLast.start();
+    };
+    sinceLast.start();
+    window.Print(Names(0, count));
+    boxes.onShow = nullptr;
+    held.Clear();
+    return result;
 }
 
 } // namespace
@@ -62,64 +162,93 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int names = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    const int longNames = argc > 2 ? std::max(100, std::atoi(argv[2])) : 3000;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
     PrepareApplication(app);
     const QString tpl =
-        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QCoreApplication::applicationDirPath() + QStringLiteral("/../Velmora.doc");
+        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QCoreApplication::applicationDirPath() + QStringLiteral("/../Velmora.doc");
     if (!QFileInfo(tpl).isFile()) {
         std::fprintf(stderr, "no template at %s\n", qPrintable(tpl));
         return 2;
     }
     QTemporaryDir dir;
     SetExecutablePathForTesting(dir.path() + QStringLiteral("/velmora"));
-
-    FakeBoxes boxes;
-    TForm1 form;
-    form.Edit1->setText(tpl);
-    form.RadioGroup1->SetItemIndex(0);
     const QString tempPath = dir.path() + QStringLiteral("/~~Tmp.doc");
+    FakeBoxes boxes;
 
-    std::vector<double> runPerName, barePerName;
+    // --- per name, three sides -------------------------------------------------------------
+    std::vector<double> keptMs, reloadMs, bareMs;
+    int blocks = 0, sameOutput = 0;
     {
         bench::HeldQueue held;
-        // Warm: the office starts and loads its filters once, for both sides.
-        form.Memo1->SetText(QStringLiteral("Разогрев"));
-        form.SpeedButton4Click();
-        bench::BareClient bare(office::PipeName(office::ProfileFolder(form.WordApplication1.Server())));
+        Window kept(CreateLibreOfficeServer(), tpl);
+        Window reload(CreateLibreOfficeServer(Reloading()), tpl);
+        // Warm: each office starts and loads its filters once.
+        kept.Print({QStringLiteral("Разогрев")});
+        reload.Print({QStringLiteral("Разогрев")});
+        bench::BareClient bare(office::PipeName(office::ProfileFolder(reload.Server())));
         bare.Greeting(tpl, QStringLiteral("Разогрев"), tempPath, dir.path() + QStringLiteral("/Разогрев"));
 
         constexpr int kBlock = 10;
         QElapsedTimer t;
-        for (int block = 0; block * kBlock < names; ++block) {
+        for (int block = 0; block * kBlock < names; ++block, ++blocks) {
             held.Clear(); // between the timed blocks
-            for (int side = 0; side < 2; ++side) {
+            const QStringList list = Names(block * kBlock, kBlock);
+            QByteArray temp[3];
+            for (int turn = 0; turn < 3; ++turn) {
+                const int side = (turn + block) % 3;
                 t.start();
-                if ((side + block) % 2 == 0) {
-                    form.Memo1->SetText(Names(block * kBlock, kBlock));
-                    form.SpeedButton4Click();
-                    runPerName.push_back(double(t.nsecsElapsed()) / 1e6 / kBlock);
+                if (side == 0) {
+                    kept.Print(list);
+                    keptMs.push_back(double(t.nsecsElapsed()) / 1e6 / kBlock);
+                } else if (side == 1) {
+                    reload.Print(list);
+                    reloadMs.push_back(double(t.nsecsElapsed()) / 1e6 / kBlock);
                 } else {
-                    for (int i = block * kBlock; i < (block + 1) * kBlock; ++i) {
-                        const QString name = QStringLiteral("Получатель номер %1").arg(i + 1);
+                    for (const QString& name : list)
                         bare.Greeting(tpl, name, tempPath, dir.path() + u'/' + name);
-                    }
-                    barePerName.push_back(double(t.nsecsElapsed()) / 1e6 / kBlock);
+                    bareMs.push_back(double(t.nsecsElapsed()) / 1e6 / kBlock);
                 }
+                QFile f(tempPath);
+                f.open(QIODevice::ReadOnly);
+                temp[side] = f.readAll();
             }
+            // The same output: each side's temporary document for the block's last name is the same
+            // file, and the queue holds one job titled after each person from each side.
+            QStringList expected = list + list + list;
+            expected.sort();
+            if (temp[0] == temp[1] && temp[1] == temp[2] && WaitingTitles() == expected)
+                ++sameOutput;
         }
     }
 
-    // One run printed by the queue to its last PDF.
+    // --- memory over long runs, and one recycle -----------------------------------------------
+    LongRun recycled, oneOffice;
+    {
+        bench::HeldQueue held;
+        Window kept(CreateLibreOfficeServer(), tpl);
+        recycled = MeasureLongRun(kept, boxes, held, longNames);
+    }
+    {
+        bench::HeldQueue held;
+        Window reload(CreateLibreOfficeServer(Reloading()), tpl);
+        oneOffice = MeasureLongRun(reload, boxes, held, longNames);
+    }
+
+    // --- one run printed by the queue to its last PDF ------------------------------------------
+    while (!QueueEmpty())
+        QThread::msleep(100);
+    Window kept(CreateLibreOfficeServer(), tpl);
+    kept.Print({QStringLiteral("Разогрев")});
     while (!QueueEmpty())
         QThread::msleep(100);
     const int printed = std::min(names, 100);
-    form.Memo1->SetText(Names(0, printed));
     const int before = PdfCount();
     QElapsedTimer t;
     t.start();
-    form.SpeedButton4Click();
+    kept.Print(Names(0, printed));
     const double runMs = double(t.elapsed());
     while (PdfCount() < before + printed || !QueueEmpty()) {
         if (t.elapsed() > 600000)
@@ -128,13 +257,25 @@ int main(int argc, char** argv) {
     }
     const double allMs = double(t.elapsed());
 
-    const double run = Median(runPerName), bare = Median(barePerName);
-    std::printf("per name, median of %zu blocks of 10 (jobs held):\n", runPerName.size());
-    std::printf("  print run through the window and the layer %8.1f ms\n", run);
-    std::printf("  bare client, the same office calls        %8.1f ms\n", bare);
-    std::printf("  run / bare                                 %8.3fx  (goal <= 1.03x)\n", run / bare);
+    const double k = Median(keptMs), r = Median(reloadMs), b = Median(bareMs);
+    std::printf("per name, median of %zu blocks of 10 (jobs held; temporary document written, job titled after the person):\n",
+                keptMs.size());
+    std::printf("  print run, template loaded once per run    %8.1f ms\n", k);
+    std::printf("  print run, template loaded for every name  %8.1f ms\n", r);
+    std::printf("  bare client, reloading                     %8.1f ms\n", b);
+    std::printf("  once / every name                          %8.3fx  (goal <= 0.6x)\n", k / r);
+    std::printf("  once / bare client                         %8.3fx\n", k / b);
+    std::printf("  same output on every side                  %d of %d blocks\n", sameOutput, blocks);
+    std::printf("office memory, MB            after 100   after 1000   after %d\n", longNames);
+    std::printf("  recycled after %d jobs     %8.1f   %10.1f   %10.1f   (goal: last within 30 MB of 100)\n",
+                kRecycleAfterJobs, recycled.at100, recycled.at1000, recycled.atEnd);
+    std::printf("  one office, reloading       %8.1f   %10.1f   %10.1f\n", oneOffice.at100, oneOffice.at1000,
+                oneOffice.atEnd);
+    std::printf("one recycle: a name that starts a fresh office %.1f ms against %.1f ms (median of %zu recycles): +%.1f ms\n",
+                Median(recycled.recycleMs), Median(recycled.otherMs), recycled.recycleMs.size(),
+                Median(recycled.recycleMs) - Median(recycled.otherMs));
     std::printf("%d names printed to the PDF queue: run %.0f ms (%.1f ms per name); every PDF written after %.0f ms (%d PDFs)\n",
                 printed, runMs, runMs / printed, allMs, PdfCount() - before);
-    form.close();
+    kept.form->close();
     return 0;
 }

@@ -36,12 +36,30 @@ QString Layout(const QString& which) {
     return QStringLiteral("<text:p>Дорогой @1! С праздником!</text:p><text:p>Второй абзац, и снова @1.</text:p>");
 }
 
-// The PDFs of the test queue, each as a hash of its pages drawn at a low resolution (the files
-// themselves carry the time they were made), in order of the hashes.
-QList<QByteArray> DrawnPdfs() {
+// Waits until the test queue has written `count` whole PDFs.
+bool PdfsWritten(int count) {
+    const QDir dir(qEnvironmentVariable("VELMORA_TEST_PDF_DIR"));
+    return WaitUntil([&] {
+        const QStringList pdfs = Pdfs();
+        if (pdfs.size() < count)
+            return false;
+        for (const QString& pdf : pdfs)
+            if (!Run(QStringLiteral("pdfinfo"), {dir.filePath(pdf)}))
+                return false; // still being written
+        return true;
+    }, 120000);
+}
+
+// The `count` PDFs of the test queue, once written, each as a hash of its pages drawn at a low
+// resolution (the files themselves carry the time they were made), in order of the hashes.
+QList<QByteArray> DrawnPdfs(int count) {
     QList<QByteArray> drawn;
+    if (!PdfsWritten(count))
+        return drawn;
     const QDir dir(qEnvironmentVariable("VELMORA_TEST_PDF_DIR"));
     QTemporaryDir out;
+    static int dbg = 0; ++dbg; QDir().mkpath(QStringLiteral("/tmp/lrx/pdf%1").arg(dbg)); // DEBUG
+    for (const QString& pdf : Pdfs()) QFile::copy(dir.filePath(pdf), QStringLiteral("/tmp/lrx/pdf%1/").arg(dbg) + pdf); // DEBUG
     for (const QString& pdf : Pdfs()) {
         const QString prefix = out.filePath(QString::number(drawn.size()));
         if (!Run(QStringLiteral("pdftoppm"), {"-r", "40", "-gray", dir.filePath(pdf), prefix}))
@@ -156,6 +174,7 @@ private slots:
         const RawOffice::Texts original = raw_->Read(Path("template.doc"));
         QCOMPARE(restored.main, original.main);
         QCOMPARE(restored.other, original.other);
+        if (ReadBytes(Path("restored.doc")) != ReadBytes(Path("template.doc"))) { QFile::copy(Path("restored.doc"), "/tmp/lrx/r.doc"); QFile::copy(Path("template.doc"), "/tmp/lrx/t.doc"); } // DEBUG
         QVERIFY(ReadBytes(Path("restored.doc")) == ReadBytes(Path("template.doc")));
 
         const QString next = QStringLiteral("Петров Пётр");
@@ -261,14 +280,14 @@ private slots:
         WaitForQueue();
         QCOMPARE(JobTitles().mid(jobsBefore), names);
         const QByteArray tempDocument = ReadBytes(Path("~~Tmp.doc"));
-        const QList<QByteArray> printed = DrawnPdfs();
+        const QList<QByteArray> printed = DrawnPdfs(names.size());
         QCOMPARE(printed.size(), names.size());
 
         RemovePdfs();
         for (const QString& name : names)
             PrintGreeting(*fresh_, templatePath, Path("reference.doc"), name);
         WaitForQueue();
-        QCOMPARE(DrawnPdfs(), printed);
+        QCOMPARE(DrawnPdfs(names.size()), printed);
         QVERIFY(tempDocument == ReadBytes(Path("reference.doc")));
 
         // The run's end steps ended its kept template: the next run loads it again.

@@ -6,7 +6,7 @@
 
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
-#include <com/sun/star/view/XRenderable.hpp>
+#include <com/sun/star/util/XRefreshable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
 namespace office {
@@ -40,6 +40,7 @@ bool UnoSession::Remember(SessionDocument& doc, const QString& scratchUrl) {
         kept->generator = p->getGenerator();
         kept->editingCycles = p->getEditingCycles();
         kept->editingDuration = p->getEditingDuration();
+        kept->statistics = p->getDocumentStatistics();
         d.kept = std::move(kept);
         return true;
     });
@@ -67,10 +68,12 @@ bool UnoSession::Restore(SessionDocument& doc) {
         k.undo->clear();
         if (Reference<css::util::XModifiable> modifiable{d.component, UNO_QUERY}; modifiable.is())
             modifiable->setModified(false);
-        // The pages are laid out again at once, as printing lays them out: a store made before
-        // the office gets round to it would count the last name's pages (a long name may take more).
-        if (Reference<css::view::XRenderable> pages{d.component, UNO_QUERY}; pages.is())
-            pages->getRendererCount(Any(d.component), {});
+        // The pages are laid out again at once, and the counts of pages and words put back: the
+        // office counts them when it finds time, and may have counted while the last name's pages
+        // (a long name may take more than one) were still laid out.
+        if (Reference<css::util::XRefreshable> layout{d.component, UNO_QUERY}; layout.is())
+            layout->refresh();
+        p->setDocumentStatistics(k.statistics);
         if (k.place.is()) {
             if (k.container->getString() != k.containerText)
                 return false;

@@ -6,6 +6,7 @@
 #include "office/module/Uno.h"
 
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
@@ -121,6 +122,7 @@ struct KeptState {
     css::util::DateTime printDate, modificationDate;
     sal_Int16 editingCycles = 0;
     sal_Int32 editingDuration = 0;
+    css::uno::Sequence<css::beans::NamedValue> statistics; // pages, words, ...
     // The document is as it was loaded.
     bool pristine = true;
     // Where the first replace found the marker, with the text around it before the replace, so
