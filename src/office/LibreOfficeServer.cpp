@@ -39,7 +39,7 @@ LibreOfficeServer::~LibreOfficeServer() {
     instance_.reset();
 }
 
-void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds bound) {
+void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds bound, bool endedByUser) {
     // The worker stays in its call until the office is gone; the next use starts both afresh.
     worker_->Abandon();
     worker_.reset();
@@ -49,6 +49,8 @@ void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds boun
         instance_->End(std::chrono::milliseconds(0)); // a stopped process only dies of SIGKILL
     ForgetDocuments();
     session_.reset();
+    if (endedByUser)
+        Raise(Failure::OfficeWaitEnded, {.operation = operation});
     Raise(Failure::OfficeHung, {.operation = operation, .bound = bound});
 }
 

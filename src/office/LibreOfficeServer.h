@@ -68,8 +68,8 @@ public:
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     const OfficeBounds& Bounds() const { return bounds_; }
 
-    // Runs `task` on the worker within `bound`; `operation` names it in the error when the
-    // office does not answer in time.
+    // Runs `task` on the worker within `bound`, a wait the user sees and may end; `operation`
+    // names it in the error when the office does not answer in time or the user ended the wait.
     template <class R, class F>
     R Call(Operation operation, std::chrono::milliseconds bound, F task);
     template <class F>
@@ -87,7 +87,8 @@ public:
     }
 
 private:
-    [[noreturn]] void Hung(Operation operation, std::chrono::milliseconds bound);
+    // The office did not answer: past the bound, or the user ended the wait. Ends it.
+    [[noreturn]] void Hung(Operation operation, std::chrono::milliseconds bound, bool endedByUser);
     void DropIfLost() noexcept;
     std::vector<std::shared_ptr<SessionDocument>> ForgetDocuments() noexcept;
     std::vector<std::shared_ptr<LibreOfficeDocument>> DocumentsOpen();
@@ -108,6 +109,7 @@ inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds 
     if (!worker_)
         worker_ = std::make_unique<OfficeWorker>();
     std::optional<R> result;
+    VisibleWait wait({WaitSubject::OfficeAnswer});
     try {
         result = worker_->Call<R>(std::move(task), std::chrono::steady_clock::now() + bound);
     } catch (...) {
@@ -115,7 +117,7 @@ inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds 
         throw;
     }
     if (!result)
-        Hung(operation, bound);
+        Hung(operation, bound, wait.Ended());
     DropIfLost();
     return std::move(*result);
 }
