@@ -86,6 +86,8 @@ private slots:
     void dialogOpensInFolderOfItsFileName();
     void loadedListEqualToEditorLeavesItAlone_data();
     void loadedListEqualToEditorLeavesItAlone();
+    void listSavedInEncodingItWasRead_data();
+    void listSavedInEncodingItWasRead();
 };
 
 void TstForm1::controls_data() {
@@ -455,6 +457,43 @@ void TstForm1::loadedListEqualToEditorLeavesItAlone() {
     QCOMPARE(f.Memo1->document()->isUndoAvailable(), untouched);
     QCOMPARE(f.Memo1->Text(), untouched ? QStringLiteral("Иванов\r\nПетров") : QStringLiteral("Иванов\r\n"));
     QCOMPARE(f.ListFileName, dialogs.pick); // the path is taken either way
+}
+
+void TstForm1::listSavedInEncodingItWasRead_data() {
+    QTest::addColumn<QByteArray>("remembered"); // the list restored at start-up; empty: none
+    QTest::addColumn<QByteArray>("opened");     // then opened by the open command; empty: none
+    QTest::addColumn<QByteArray>("saved");      // the file the save command writes
+    const QByteArray utf8 = QStringLiteral("Анна\r\n").toUtf8(), cp("\xC0\xED\xED\xE0\r\n");
+    QTest::newRow("opened in UTF-8") << QByteArray() << utf8 << utf8;
+    QTest::newRow("opened with a byte-order mark") << QByteArray() << "\xEF\xBB\xBF" + utf8 << "\xEF\xBB\xBF" + utf8;
+    QTest::newRow("opened in Windows-1251") << QByteArray() << cp << cp;
+    QTest::newRow("restored in UTF-8") << utf8 << QByteArray() << utf8;
+    QTest::newRow("the last one opened decides") << utf8 << cp << cp;
+    QTest::newRow("a new list") << QByteArray() << QByteArray() << cp;
+}
+
+void TstForm1::listSavedInEncodingItWasRead() {
+    QFETCH(QByteArray, remembered);
+    QFETCH(QByteArray, opened);
+    QFETCH(QByteArray, saved);
+    FormFixture fx;
+    if (!remembered.isEmpty()) {
+        WriteBytes(fx.ExeDir() + QStringLiteral("old.dat"), remembered);
+        fx.WriteIni("[ANY]\r\nListName=" + fx.ExeDir().toUtf8() + "old.dat\r\n");
+    }
+    TForm1& f = fx.Create();
+    FakeDialogs dialogs;
+    if (!opened.isEmpty()) {
+        dialogs.pick = fx.ExeDir() + QStringLiteral("in.dat");
+        WriteBytes(dialogs.pick, opened);
+        f.SpeedButton2Click();
+    }
+    if (remembered.isEmpty() && opened.isEmpty())
+        f.Memo1->SetText(QStringLiteral("Анна\r\n"));
+    QCOMPARE(f.Memo1->Text(), QStringLiteral("Анна\r\n"));
+    dialogs.pick = fx.ExeDir() + QStringLiteral("out.dat");
+    f.SpeedButton3Click();
+    QCOMPARE(ReadBytes(dialogs.pick), saved);
 }
 
 VELMORA_TEST_MAIN(TstForm1)

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the list editor with its file and print buttons, the template row, the
 // pacing settings, and the strip with the close and information buttons.
+#include "inputs/ListFile.h"
 #include "ui/FileDialogs.h"
 #include "os/Folders.h"
 #include "ui/Form.h"
@@ -137,6 +138,8 @@ private:
     void HighlightRunItem(int index) override;
     void HideRunList() override;
 
+    // The encoding of the list last loaded, which a save writes: a new list is Windows-1251.
+    ListEncoding listEncoding_ = ListEncoding::Windows1251;
     std::unique_ptr<MergeStep> merge_;
     std::unique_ptr<PrintRun> printRun_;
     TAboutBox* aboutBox_ = nullptr;
