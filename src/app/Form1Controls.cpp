@@ -170,7 +170,9 @@ void TForm1::SetTabOrder() {
 
 void TForm1::PrepareDialogs() {
     OD1.Title = QStringLiteral("Открыть шаблон поздравления");
-    OD1.Filter = QStringLiteral("Документы MS WORD|*.DOC|Все файлы|*.*");
+    // Beside Word 97 documents, every format the office takes for a template.
+    OD1.Filter = QStringLiteral("Документы MS WORD|*.DOC|Документы DOC, DOCX, ODT, RTF|*.doc;*.docx;*.odt;*.rtf|"
+                                "Все файлы|*.*");
     OD1.DefaultExt = QStringLiteral("DOC");
     OD1.Options = TOpenOption::ofOverwritePrompt | TOpenOption::ofHideReadOnly | TOpenOption::ofPathMustExist |
                   TOpenOption::ofFileMustExist | TOpenOption::ofCreatePrompt | TOpenOption::ofEnableSizing;
