@@ -133,7 +133,17 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::SpeedButton2Click() {
     const QString before = ListFileName;
-    if (const auto text = OpenList(OD2, SD1, ListFileName, TMemo::Capacity, &listEncoding_))
+    TakeOpenedList(OpenList(OD2, SD1, ListFileName, TMemo::Capacity, &listEncoding_), before);
+}
+
+void TForm1::OpenListFile(const QString& path) {
+    const QString before = ListFileName;
+    OD2.FileName = path; // as if picked in the open dialog
+    TakeOpenedList(OpenPickedList(OD2, SD1, ListFileName, TMemo::Capacity, &listEncoding_), before);
+}
+
+void TForm1::TakeOpenedList(const std::optional<QString>& text, const QString& before) {
+    if (text)
         ShowListText(*text);
     if (ListFileName != before)
         TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);

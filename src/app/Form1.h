@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -101,6 +102,10 @@ public:
 
     bool PrintRunInProgress() const { return printRun_ && printRun_->Running(); }
 
+    // A list file named on the command line: loaded as the open command loads the file picked in
+    // its dialog, and remembered as that one would be.
+    void OpenListFile(const QString& path);
+
 private:
     void CreateControls();
     void CreateStrip();
@@ -111,6 +116,8 @@ private:
     void BindEvents();
     // Puts a loaded list into the editor, leaving an editor that already holds it untouched.
     void ShowListText(const QString& text);
+    // The open command's end: the loaded text shown, a new path that cannot be stored told.
+    void TakeOpenedList(const std::optional<QString>& text, const QString& before);
     // A picked path the settings file cannot hold is kept for this run; the user hears of it
     // once, when it is picked, and closing does not try to store it again.
     void TellIfPathCannotBeStored(const QString& key, const QString& path);
