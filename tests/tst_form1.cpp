@@ -169,13 +169,10 @@ void TstForm1::window() {
     QCOMPARE(f.RadioGroup1->Button(0)->text(), QStringLiteral("По указанию Пользователя"));
     QCOMPARE(f.RadioGroup1->Button(1)->text(), QStringLiteral("По таймеру"));
     QVERIFY(f.Label1->font().bold());
-    // Hints only where the mouse should explain a picture button.
-    QCOMPARE(f.SpeedButton2->toolTip(), QStringLiteral("Открыть список поздравляемых"));
-    QCOMPARE(f.SpeedButton3->toolTip(), QStringLiteral("Сохранить список поздравляемых"));
-    QCOMPARE(f.SpeedButton4->toolTip(), QStringLiteral("Напечать Velmora"));
-    QCOMPARE(f.SpeedButton5->toolTip(), QStringLiteral("Выбрать документ WORD в качестве Шаблона"));
-    QVERIFY(f.SpeedButton1->toolTip().isEmpty());
-    QVERIFY(f.SpeedButton6->toolTip().isEmpty());
+    // The hints, each with the command's keys (the keyboard test has the whole table).
+    QCOMPARE(f.SpeedButton2->toolTip(), QStringLiteral("Открыть список поздравляемых (Ctrl+O)"));
+    QCOMPARE(f.SpeedButton5->toolTip(), QStringLiteral("Выбрать документ WORD в качестве Шаблона (Ctrl+T)"));
+    QCOMPARE(f.toolTip(), QString()); // the window itself shows none
     for (TSpeedButton* b : {f.SpeedButton1, f.SpeedButton2, f.SpeedButton3, f.SpeedButton4, f.SpeedButton5,
                             f.SpeedButton6})
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);

@@ -9,11 +9,14 @@
 #include "printing/Merge.h"
 #include "printing/PrintRun.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -114,6 +117,17 @@ private:
     void SetTabOrder();
     void PrepareDialogs();
     void BindEvents();
+    void BindShortcuts();
+    void NameControls();
+
+    // A command of the window: its button, its keys, what it does.
+    struct Command {
+        QAbstractButton* button;
+        QKeySequence keys;
+        QString name;
+        bool onWorkPage; // the button stands on the page "Работа"
+    };
+    QList<Command> Commands() const;
     // Puts a loaded list into the editor, leaving an editor that already holds it untouched.
     void ShowListText(const QString& text);
     // The open command's end: the loaded text shown, a new path that cannot be stored told.

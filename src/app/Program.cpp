@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/CommandLine.h"
 #include "app/Form1.h"
+#include "ui/Accessibility.h"
 #include "ui/Application.h"
 #include "ui/Display.h"
 #include "ui/Guard.h"
@@ -38,6 +39,7 @@ void PrepareApplication(TApplication& app) {
     font.setPixelSize(11);
     app.setFont(font);
     app.setWindowIcon(QIcon(QPixmap::fromImage(MainIcon())));
+    InstallAccessibility();
 }
 
 void CloseForEndRequest(TForm& mainWindow) {
