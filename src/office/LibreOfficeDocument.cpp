@@ -48,12 +48,12 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     const QString titleUrl = titleFile.isEmpty() ? QString() : OfficeModule().FileUrl(titleFile);
     auto print = [&](const QString& title) {
         try {
-            return Call<PrintResult>("printing the document", bounds_.call,
+            return Call<PrintResult>(Operation::Printing, bounds_.call,
                                      [session, d, title, check](WorkerObjects& objects) {
                                          return Use(objects, session).Print(Use(objects, d), title, check);
                                      });
-        } catch (const EOleException& e) {
-            if (e.ErrorCode() == kNoPrinter)
+        } catch (const OfficeError& e) {
+            if (PrinterListMayBeStale(e.Kind()))
                 restartOffice_ = true;
             throw;
         }
@@ -67,23 +67,21 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
     // The office only says that it could not spool the job. With the printer ready and jobs
     // waiting, the scheduler's limit of waiting jobs is reached: wait until one leaves, then try again.
-    const QString printer = Call<QString>("asking for its printer", bounds_.call, [session, d](WorkerObjects& objects) {
+    const QString printer = Call<QString>(Operation::AskingPrinter, bounds_.call, [session, d](WorkerObjects& objects) {
         return Use(objects, session).PrinterName(Use(objects, d));
     });
     auto waitingJobs = [&] {
-        return Call<int>("asking the print scheduler", askBound,
+        return Call<int>(Operation::AskingScheduler, askBound,
                          [printer, check](WorkerObjects&) { return OfficeModule().UnfinishedJobs(printer, check); });
     };
     const auto giveUp = std::chrono::steady_clock::now() + bounds_.fullQueue;
     int waiting = waitingJobs();
     for (;;) {
         if (waiting == 0)
-            Raise(QStringLiteral("The document could not be printed on %1").arg(printer), kFail);
+            Raise(Failure::JobRefused, {.printer = printer});
         const auto now = std::chrono::steady_clock::now();
         if (now >= giveUp)
-            Raise(QStringLiteral("The queue of the printer %1 is full: no room came free within %2")
-                      .arg(printer, Duration(bounds_.fullQueue)),
-                  kFail);
+            Raise(Failure::QueueFull, {.printer = printer, .bound = bounds_.fullQueue});
         OfficeCallSignal never;
         WaitForOfficeCall(never, std::min(giveUp, now + kFullQueuePoll));
         const int stillWaiting = waitingJobs();
@@ -101,7 +99,7 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
 bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& replaceWith) {
     CheckOpen();
-    return server_->Call<bool>("replacing the text", server_->Bounds().call,
+    return server_->Call<bool>(Operation::Replacing, server_->Bounds().call,
                                [session = server_->SessionName(), d = doc_, findText, replaceWith](WorkerObjects& objects) {
                                    return Use(objects, session).ReplaceFirst(Use(objects, d), findText, replaceWith);
                                });
@@ -110,7 +108,7 @@ bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& r
 void LibreOfficeDocument::SaveAs(const QString& path) {
     const QString url = OfficeModule().FileUrl(path);
     CheckOpen();
-    server_->Run("saving the document", server_->Bounds().call,
+    server_->Run(Operation::Saving, server_->Bounds().call,
                  [session = server_->SessionName(), d = doc_, url](WorkerObjects& objects) {
                      Use(objects, session).StoreAs(Use(objects, d), url);
                  });
@@ -123,7 +121,7 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
-    server_->Run("showing the print preview", server_->Bounds().call,
+    server_->Run(Operation::Previewing, server_->Bounds().call,
                  [session = server_->SessionName(), d = doc_](WorkerObjects& objects) {
                      Use(objects, session).Preview(Use(objects, d));
                  });
@@ -137,7 +135,7 @@ void LibreOfficeDocument::Close() {
     if (!open)
         return; // the worker lets go of it with the connection
     LibreOfficeServer* server = server_;
-    server->Run("closing the document", server->Bounds().call,
+    server->Run(Operation::Closing, server->Bounds().call,
                 [session = server->SessionName(), d](WorkerObjects& objects) {
                     // Let go of on the worker, closed or not.
                     struct Drop {

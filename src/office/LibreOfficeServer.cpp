@@ -34,12 +34,6 @@ constexpr auto kAbandonedJoinBound = std::chrono::milliseconds(5'000);
 
 } // namespace
 
-QString Duration(std::chrono::milliseconds d) {
-    if (d >= std::chrono::minutes(2) && d.count() % 60'000 == 0)
-        return QStringLiteral("%1 min").arg(d.count() / 60'000);
-    return QStringLiteral("%1 s").arg(double(d.count()) / 1000.0, 0, 'g', 3);
-}
-
 LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds) {
     // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
     setenv("URE_BOOTSTRAP", kUreBootstrap, 0);
@@ -51,7 +45,7 @@ LibreOfficeServer::~LibreOfficeServer() {
     JoinAbandonedWorkers(kAbandonedJoinBound);
 }
 
-void LibreOfficeServer::Hung(const char* operation, std::chrono::milliseconds bound) {
+void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds bound) {
     // The worker was given up in its call, with the connection and the documents it keeps; it
     // lets go of them once the office is gone. The next use starts both afresh.
     if (connecting_)
@@ -61,9 +55,7 @@ void LibreOfficeServer::Hung(const char* operation, std::chrono::milliseconds bo
     ForgetDocuments();
     session_ = {};
     lost_.reset();
-    Raise(QStringLiteral("The office suite did not answer within %1 while %2; it has been ended")
-              .arg(Duration(bound), QString::fromLatin1(operation)),
-          kTimeout);
+    Raise(Failure::OfficeHung, {.operation = operation, .bound = bound});
 }
 
 void LibreOfficeServer::DropIfLost() noexcept {
@@ -88,7 +80,7 @@ void LibreOfficeServer::Connect() {
     try {
         // A little longer than the start's own deadline, so that its clearer message wins.
         const Connection c = Call<Connection>(
-            "starting the office suite", bounds_.start + std::chrono::milliseconds(500),
+            Operation::Starting, bounds_.start + std::chrono::milliseconds(500),
             [instance = instance_, deadline, cancelled, started](WorkerObjects& objects) {
                 std::shared_ptr<Session> session = OfficeModule().Connect(instance, deadline, cancelled, started);
                 auto lost = session->Lost();
@@ -96,7 +88,7 @@ void LibreOfficeServer::Connect() {
             });
         session_ = c.session;
         lost_ = c.lost;
-    } catch (const EOleException&) {
+    } catch (const OfficeError&) {
         connecting_.reset();
         // An office we launched that never answered: end it, and give the next start a new profile.
         if (started->load() && instance_) {
@@ -146,7 +138,7 @@ std::vector<std::shared_ptr<LibreOfficeDocument>> LibreOfficeServer::DocumentsOp
 
 std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     if (!QFileInfo(path).isFile())
-        Raise(QStringLiteral("This file could not be found (%1)").arg(QDir::toNativeSeparators(path)), kInvalidArg);
+        Raise(Failure::DocumentMissing, {.path = QDir::toNativeSeparators(path)});
     const QString url = OfficeModule().FileUrl(path);
     if (restartOffice_) {
         // It reads the printers only when it starts: one added since is seen by a new office.
@@ -159,16 +151,17 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
             Connect();
             const bool show = visible_;
             const Kept<SessionDocument> doc = Call<Kept<SessionDocument>>(
-                "opening the document", bounds_.call, [session = session_, url, path, show](WorkerObjects& objects) {
+                Operation::Opening, bounds_.call, [session = session_, url, path, show](WorkerObjects& objects) {
                     return objects.Keep(Use(objects, session).Load(url, path, show));
                 });
             auto facade = std::make_shared<LibreOfficeDocument>(*this, doc);
             documents_.push_back(facade);
             active_ = facade;
             return facade;
-        } catch (const EOleException& e) {
+        } catch (const OfficeError& e) {
             // Not when it could not be started or reached, nor when it hung and was ended on purpose.
-            if (attempt == 0 && !Connected() && e.ErrorCode() != kTimeout && e.ErrorCode() != kServerExecFailure)
+            if (attempt == 0 && !Connected() && !IsStartFailure(e.Kind()) && e.Kind() != Failure::OfficeHung &&
+                e.Kind() != Failure::OfficeWaitEnded && e.Kind() != Failure::SchedulerNoAnswer)
                 continue;
             throw;
         }
@@ -185,7 +178,7 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::ActiveDocument() {
 bool LibreOfficeServer::Visible() {
     if (auto doc = active_.lock(); doc && doc->IsOpen()) {
         const auto shown = Call<std::optional<bool>>(
-            "looking at its window", bounds_.call, [session = session_, d = doc->Doc()](WorkerObjects& objects) {
+            Operation::LookingAtWindow, bounds_.call, [session = session_, d = doc->Doc()](WorkerObjects& objects) {
                 return Use(objects, session).WindowVisible(Use(objects, d));
             });
         if (shown)
@@ -202,7 +195,7 @@ void LibreOfficeServer::SetVisible(bool visible) {
     std::vector<Kept<SessionDocument>> docs;
     for (const auto& doc : open)
         docs.push_back(doc->Doc());
-    Run(visible ? "showing its window" : "hiding its window", bounds_.call,
+    Run(visible ? Operation::ShowingWindow : Operation::HidingWindow, bounds_.call,
         [session = session_, docs = std::move(docs), visible](WorkerObjects& objects) {
             for (const auto& d : docs)
                 Use(objects, session).SetWindowVisible(Use(objects, d), visible);

@@ -1,6 +1,7 @@
 #pragma once
 // The office layer's IOfficeServer over LibreOffice Writer and its documents, as the layer's own
 // files share them (see LibreOfficeServer.cpp).
+#include "office/Failure.h"
 #include "office/LibreOffice.h"
 #include "office/Office.h"
 #include "office/OfficeCall.h"
@@ -17,16 +18,13 @@
 
 namespace office {
 
-// A bound as the user reads it: "2 min", "30 s".
-QString Duration(std::chrono::milliseconds d);
-
 // The object the worker keeps under that name; raises as for an office gone away when it keeps
 // none (a name of an earlier connection). On the worker only.
 template <class T>
 T& Use(WorkerObjects& objects, Kept<T> name) {
     if (T* object = objects.Find(name))
         return *object;
-    Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
+    Raise(Failure::ConnectionLost);
 }
 
 class LibreOfficeServer;
@@ -53,7 +51,7 @@ public:
 private:
     void CheckOpen() const {
         if (!IsOpen())
-            Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
+            Raise(Failure::ConnectionLost);
     }
 
     LibreOfficeServer* server_;
@@ -82,9 +80,9 @@ public:
     // Runs `task` (given the worker's objects) on the worker within `bound`; `operation` names
     // it in the error when the office does not answer in time.
     template <class R, class F>
-    R Call(const char* operation, std::chrono::milliseconds bound, F task);
+    R Call(Operation operation, std::chrono::milliseconds bound, F task);
     template <class F>
-    void Run(const char* operation, std::chrono::milliseconds bound, F task) {
+    void Run(Operation operation, std::chrono::milliseconds bound, F task) {
         Call<bool>(operation, bound, [task = std::move(task)](WorkerObjects& objects) mutable {
             task(objects);
             return true;
@@ -98,7 +96,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Hung(const char* operation, std::chrono::milliseconds bound);
+    [[noreturn]] void Hung(Operation operation, std::chrono::milliseconds bound);
     void DropIfLost() noexcept;
     void ForgetDocuments() noexcept;
     std::vector<std::shared_ptr<LibreOfficeDocument>> DocumentsOpen();
@@ -118,7 +116,7 @@ private:
 inline bool LibreOfficeDocument::IsOpen() const { return server_ && doc_ && server_->Connected(); }
 
 template <class R, class F>
-inline R LibreOfficeServer::Call(const char* operation, std::chrono::milliseconds bound, F task) {
+inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds bound, F task) {
     std::optional<R> result;
     try {
         result = worker_.Call<R>(std::move(task), std::chrono::steady_clock::now() + bound);
