@@ -254,7 +254,7 @@ private slots:
         QVERIFY(painted.paints > 0);
         QVERIFY(form.ListBox1->isHidden()); // the end steps ran
         for (qint64 pid : hung)
-            QVERIFY(!Alive(pid));
+            QVERIFY(!ProcessRunning(pid_t(pid)));
 
         boxes.onShow = nullptr;
         boxes.shown.clear();
@@ -414,7 +414,7 @@ private slots:
         QVERIFY(form->ListBox1->isHidden()); // the end steps ran
         if (!fullQueue)
             for (qint64 pid : office)
-                QVERIFY(!Alive(pid));
+                QVERIFY(!ProcessRunning(pid_t(pid)));
         QVERIFY(stillOpenAfterClick);
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000); // the close asked for meanwhile
     }
