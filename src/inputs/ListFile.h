@@ -9,7 +9,8 @@
 // EOutOfResources before the file is read whole. Raises EFOpenError.
 QString LoadListFile(const QString& path, qsizetype capacity);
 
-// Writes the whole text. The old file stays as it was unless the new one is complete.
+// Writes the whole text (see ReplaceFileContent: into the file itself where a rename would lose its
+// owner, links or folder). The old file keeps its text unless the new one is complete.
 // Raises EEncodingError (nothing written) for a character the code page cannot hold,
 // EFCreateError, EWriteError.
 void SaveListFile(const QString& path, const QString& text);
