@@ -1,6 +1,7 @@
 // Starting a detached process: what the started program inherits from us, and how a failure
-// to start it comes back.
+// to start it comes back; finding processes that run.
 #include "os/Process.h"
+#include "os/RunningProcesses.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <optional>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,6 +59,9 @@ private slots:
     void failures_data();
     void failures();
     void findProgram();
+    void runningProcesses();
+    void watchedExit_data();
+    void watchedExit();
 
 private:
     QTemporaryDir dir_;
@@ -143,6 +148,48 @@ void TstProcess::failures() {
     QCOMPARE(started.error, error);
 }
 
+// A watched start returns at once; how the program ended comes later from the event loop,
+// and afterwards nothing is left for us to reap.
+void TstProcess::watchedExit_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("exits 0") << QByteArray("exit 0\n") << true << 0 << 0;
+    QTest::newRow("exits 3 after a while") << QByteArray("sleep 0.4\nexit 3\n") << true << 3 << 0;
+    QTest::newRow("killed") << QByteArray("kill -9 $$\n") << true << 0 << SIGKILL;
+    QTest::newRow("outlives the watch") << QByteArray("sleep 3\n") << false << 0 << 0;
+}
+
+void TstProcess::watchedExit() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, ended);
+    QFETCH(int, status);
+    QFETCH(int, signal);
+    const QString program = dir_.filePath(QStringLiteral("watched-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+    WriteFile(program, "#!/bin/sh\n" + script, true);
+    std::optional<WatchedExit> heard;
+    QElapsedTimer t;
+    t.start();
+    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(1500),
+                                               [&](const WatchedExit& exit) { heard = exit; });
+    QCOMPARE(started.error, 0);
+    QVERIFY(started.pid > 0);
+    QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(WatchesInProgress(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(heard.has_value(), 10000);
+    QCOMPARE(heard->ended, ended);
+    QCOMPARE(heard->status, status);
+    QCOMPARE(heard->signal, signal);
+    QCOMPARE(heard->Failed(), status != 0 || signal != 0);
+    QCOMPARE(WatchesInProgress(), 0);
+    // A program that cannot be run is told by the start itself; nothing is watched.
+    const DetachedStart failed = StartWatched("/nonexistent/prog", {"prog"}, std::chrono::milliseconds(1500),
+                                              [&](const WatchedExit&) { QFAIL("watched a failed start"); });
+    QCOMPARE(failed.error, ENOENT);
+    QCOMPARE(WatchesInProgress(), 0);
+}
+
 void TstProcess::findProgram() {
     const QString bin = dir_.filePath("bin");
     QVERIFY(QDir().mkpath(bin));
@@ -166,6 +213,26 @@ void TstProcess::findProgram() {
     QDir::setCurrent(oldCwd);
     qputenv("PATH", oldPath);
     QCOMPARE(FindProgram(QFile::encodeName(bin) + "/plain", found), 0); // a path is taken as given
+}
+
+void TstProcess::runningProcesses() {
+    QVERIFY(ProcessRunning(getpid()));
+    // A child whose arguments no other process has: sleep adds its arguments up.
+    const QByteArray mark = "0.000" + QByteArray::number(getpid());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sleep", "sleep", "60", mark.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    QVERIFY(child > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(OwnProcessesWithArgument(mark), QList<pid_t>{child}, 30000);
+    QVERIFY(ProcessRunning(child));
+    ::kill(child, SIGKILL);
+    // Ended, but not yet reaped: it no longer runs.
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessRunning(child), 30000);
+    QCOMPARE(::waitpid(child, nullptr, 0), child);
+    QVERIFY(!ProcessRunning(child));
+    QVERIFY(OwnProcessesWithArgument(mark).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstProcess)

@@ -9,6 +9,8 @@
 #include "os/Folders.h"
 #include "printing/Pacing.h"
 #include "ui/Guard.h"
+#include "ui/WaitWindow.h"
+#include "ui/widgets/SpeedButton.h"
 #include "ui/widgets/Memo.h"
 #include "ui/widgets/RadioGroup.h"
 #include "ui/widgets/SpinEdit.h"
@@ -33,6 +35,11 @@ TForm1::TForm1(std::unique_ptr<IOfficeServer> office)
     merge_ = std::make_unique<MergeStep>(WordApplication1, WordDocument1);
     printRun_ = std::make_unique<PrintRun>(static_cast<IPrintRunView&>(*this), *merge_, WordApplication1);
     BindEvents();
+    // Long waits for the office or the printer show what they wait for; the close button
+    // still asks to close meanwhile.
+    waitWindow_ = new WaitWindow(this);
+    waitWindow_->LetThrough(SpeedButton6);
+    SetWaitObserver(waitWindow_);
     // An error in start-up ends it where it arose; the window still opens.
     RunGuarded([this] { FormCreate(); });
 }
@@ -78,7 +85,7 @@ void TForm1::FormCreate() {
     Edit1->setText(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon")));
     ListFileName = TrimSpaces(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName")));
     if (!ListFileName.isEmpty() && QFileInfo(ListFileName).isFile()) {
-        ShowListText(LoadListFile(ListFileName, TMemo::Capacity));
+        ShowListText(LoadListFile(ListFileName, TMemo::Capacity, &listEncoding_));
         OD2.FileName = ListFileName;
         OD2.InitialDir = DialogFolder(ListFileName);
     }
@@ -133,7 +140,17 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::SpeedButton2Click() {
     const QString before = ListFileName;
-    if (const auto text = OpenList(OD2, SD1, ListFileName, TMemo::Capacity))
+    TakeOpenedList(OpenList(OD2, SD1, ListFileName, TMemo::Capacity, &listEncoding_), before);
+}
+
+void TForm1::OpenListFile(const QString& path) {
+    const QString before = ListFileName;
+    OD2.FileName = path; // as if picked in the open dialog
+    TakeOpenedList(OpenPickedList(OD2, SD1, ListFileName, TMemo::Capacity, &listEncoding_), before);
+}
+
+void TForm1::TakeOpenedList(const std::optional<QString>& text, const QString& before) {
+    if (text)
         ShowListText(*text);
     if (ListFileName != before)
         TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
@@ -141,7 +158,7 @@ void TForm1::SpeedButton2Click() {
 
 void TForm1::SpeedButton3Click() {
     const QString before = ListFileName;
-    SaveList(SD1, OD2, Memo1->Text(), ListFileName);
+    SaveList(SD1, OD2, Memo1->Text(), ListFileName, listEncoding_);
     if (ListFileName != before)
         TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
 }

@@ -52,7 +52,9 @@ std::shared_ptr<LibreOfficeDocument> LibreOfficeServer::LendKept(const QString& 
         try {
             // The open of this name: the last name's replace is undone now.
             restored = Call<bool>(Operation::Opening, bounds_.call,
-                                  [session = kept_->session, d = kept_->doc] { return session->Restore(*d); });
+                                  [session = kept_->session, d = kept_->doc](WorkerObjects& objects) {
+                                      return Use(objects, session).Restore(Use(objects, d));
+                                  });
         } catch (const OfficeError& e) {
             if (EndedTheOffice(e.Kind()))
                 throw; // as for any call that hangs
@@ -63,18 +65,16 @@ std::shared_ptr<LibreOfficeDocument> LibreOfficeServer::LendKept(const QString& 
         CloseKept();
         return nullptr;
     }
-    auto facade = std::make_shared<LibreOfficeDocument>(*this, session_, kept_->doc, true);
+    auto facade = std::make_shared<LibreOfficeDocument>(*this, kept_->doc, true);
     kept_->lent = facade;
     documents_.push_back(facade);
     active_ = facade;
     return facade;
 }
 
-bool LibreOfficeServer::GiveBack(LibreOfficeDocument& doc) {
-    if (!kept_ || kept_->doc != doc.Doc()) {
-        doc.NoLongerKept();
+bool LibreOfficeServer::GiveBack(Kept<SessionDocument> doc) {
+    if (!kept_ || kept_->doc != doc)
         return false;
-    }
     kept_->lent.reset(); // the next open of the same file puts it back as it was loaded
     return true;
 }
@@ -94,11 +94,18 @@ void LibreOfficeServer::CloseKept() {
         lent->NoLongerKept(); // its merge closes it
         return;
     }
-    // Its references go with the call, so that they are let go of on the worker.
     try {
-        Run(Operation::Closing, bounds_.call, [session = kept.session, d = std::move(kept.doc)] {
-            if (session->Usable())
-                session->Close(*d);
+        Run(Operation::Closing, bounds_.call, [session = kept.session, d = kept.doc](WorkerObjects& objects) {
+            // Let go of on the worker, closed or not.
+            struct Drop {
+                WorkerObjects& objects;
+                Kept<SessionDocument> d;
+                ~Drop() { objects.Drop(d); }
+            } drop{objects, d};
+            Session* s = objects.Find(session);
+            SessionDocument* doc = objects.Find(d);
+            if (s && doc && s->Usable())
+                s->Close(*doc);
         });
     } catch (const OfficeError& e) {
         if (EndedTheOffice(e.Kind()))

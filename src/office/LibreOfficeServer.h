@@ -20,14 +20,23 @@
 
 namespace office {
 
+// The object the worker keeps under that name; raises as for an office gone away when it keeps
+// none (a name of an earlier connection). On the worker only.
+template <class T>
+T& Use(WorkerObjects& objects, Kept<T> name) {
+    if (T* object = objects.Find(name))
+        return *object;
+    Raise(Failure::ConnectionLost);
+}
+
 class LibreOfficeServer;
 
+// A document as the merge step holds it: the name of the document the worker keeps.
 class LibreOfficeDocument final : public IOfficeDocument {
 public:
     // `kept`: the template the server keeps loaded; closing gives it back instead (KeptTemplate.cpp).
-    LibreOfficeDocument(LibreOfficeServer& server, std::shared_ptr<Session> session, std::shared_ptr<SessionDocument> doc,
-                        bool kept = false)
-        : server_(&server), session_(std::move(session)), doc_(std::move(doc)), kept_(kept) {}
+    LibreOfficeDocument(LibreOfficeServer& server, Kept<SessionDocument> doc, bool kept = false)
+        : server_(&server), doc_(doc), kept_(kept) {}
 
     bool ReplaceFirst(const QString& findText, const QString& replaceWith) override;
     void SaveAs(const QString& path) override;
@@ -35,15 +44,14 @@ public:
     void PrintPreview() override;
     void Close() override;
 
-    bool IsOpen() const { return server_ && doc_ && session_->Usable(); }
-    const std::shared_ptr<Session>& SessionOf() const { return session_; }
-    const std::shared_ptr<SessionDocument>& Doc() const { return doc_; }
-    // The connection goes: hands over what refers into the office, so it is let go of there.
-    std::shared_ptr<SessionDocument> Forget() noexcept {
+    bool IsOpen() const;
+    Kept<SessionDocument> Doc() const { return doc_; }
+    // The connection goes, and the document with it.
+    void Forget() noexcept {
         server_ = nullptr;
-        return std::move(doc_);
+        doc_ = {};
     }
-    bool Kept() const { return kept_; }
+    bool IsKeptTemplate() const { return kept_; }
     // From now on an ordinary document: closing closes it.
     void NoLongerKept() { kept_ = false; }
 
@@ -54,8 +62,7 @@ private:
     }
 
     LibreOfficeServer* server_;
-    std::shared_ptr<Session> session_;
-    std::shared_ptr<SessionDocument> doc_;
+    Kept<SessionDocument> doc_;
     bool kept_;
 };
 
@@ -65,7 +72,7 @@ public:
     ~LibreOfficeServer() override;
 
     void Connect() override;
-    bool Connected() const override { return session_ && session_->Usable(); }
+    bool Connected() const override { return session_ && !lost_->load(); }
     void Disconnect() noexcept override;
     void EndOffice() noexcept override;
     std::shared_ptr<IOfficeDocument> Open(const QString& path) override;
@@ -76,15 +83,18 @@ public:
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     int Loads() const { return loads_; }
     const OfficeBounds& Bounds() const { return bounds_; }
+    // The connection as the worker keeps it.
+    Kept<Session> SessionName() const { return session_; }
 
-    // Runs `task` on the worker within `bound`; `operation` names it in the error when the
-    // office does not answer in time.
+    // Runs `task` (given the worker's objects) on the worker within `bound`, a wait the user sees
+    // and may end; `operation` names it in the error when the office does not answer in time or
+    // the user ended the wait.
     template <class R, class F>
     R Call(Operation operation, std::chrono::milliseconds bound, F task);
     template <class F>
     void Run(Operation operation, std::chrono::milliseconds bound, F task) {
-        Call<bool>(operation, bound, [task = std::move(task)]() mutable {
-            task();
+        Call<bool>(operation, bound, [task = std::move(task)](WorkerObjects& objects) mutable {
+            task(objects);
             return true;
         });
     }
@@ -97,7 +107,7 @@ public:
 
     // The kept template (KeptTemplate.cpp). Closing it: true when it stays for the next name,
     // false when it is to be closed as any other document.
-    bool GiveBack(LibreOfficeDocument& doc);
+    bool GiveBack(Kept<SessionDocument> doc);
     // It is to be shown or previewed: the merge's document becomes an ordinary one.
     void LetGoOfKept(LibreOfficeDocument& doc);
 
@@ -112,14 +122,15 @@ private:
     struct KeptTemplate {
         QString path;
         std::optional<FileStamp> stamp;
-        std::shared_ptr<Session> session;
-        std::shared_ptr<SessionDocument> doc;
+        Kept<Session> session;
+        Kept<SessionDocument> doc;
         std::weak_ptr<LibreOfficeDocument> lent; // the merge's document while a name uses it
     };
 
-    [[noreturn]] void Hung(Operation operation, std::chrono::milliseconds bound);
+    // The office did not answer: past the bound, or the user ended the wait. Ends it.
+    [[noreturn]] void Hung(Operation operation, std::chrono::milliseconds bound, bool endedByUser);
     void DropIfLost() noexcept;
-    std::vector<std::shared_ptr<SessionDocument>> ForgetDocuments() noexcept;
+    void ForgetDocuments() noexcept;
     std::vector<std::shared_ptr<LibreOfficeDocument>> DocumentsOpen();
 
     std::shared_ptr<LibreOfficeDocument> LendKept(const QString& path);
@@ -132,8 +143,9 @@ private:
 
     OfficeBounds bounds_;
     std::shared_ptr<OfficeInstance> instance_;
-    std::unique_ptr<OfficeWorker> worker_;
-    std::shared_ptr<Session> session_;
+    OfficeWorker worker_;
+    Kept<Session> session_;
+    std::shared_ptr<const std::atomic<bool>> lost_; // the session's, while there is one
     std::shared_ptr<std::atomic<bool>> connecting_; // set to give up a start in progress
     std::vector<std::weak_ptr<LibreOfficeDocument>> documents_;
     std::weak_ptr<LibreOfficeDocument> active_;
@@ -146,19 +158,20 @@ private:
     bool grown_ = false;               // its memory has grown past the bound
 };
 
+inline bool LibreOfficeDocument::IsOpen() const { return server_ && doc_ && server_->Connected(); }
+
 template <class R, class F>
 inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds bound, F task) {
-    if (!worker_)
-        worker_ = std::make_unique<OfficeWorker>();
     std::optional<R> result;
+    VisibleWait wait({WaitSubject::OfficeAnswer});
     try {
-        result = worker_->Call<R>(std::move(task), std::chrono::steady_clock::now() + bound);
+        result = worker_.Call<R>(std::move(task), std::chrono::steady_clock::now() + bound);
     } catch (...) {
         DropIfLost();
         throw;
     }
     if (!result)
-        Hung(operation, bound);
+        Hung(operation, bound, wait.Ended());
     DropIfLost();
     return std::move(*result);
 }

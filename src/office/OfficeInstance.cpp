@@ -1,7 +1,10 @@
 #include "office/OfficeInstance.h"
 
 #include "util/Exceptions.h"
+#include "os/Folders.h"
 #include "os/Process.h"
+#include "os/ReplaceFile.h"
+#include "os/RunningProcesses.h"
 #include "office/Failure.h"
 #include "office/LibreOffice.h"
 
@@ -9,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
@@ -20,7 +22,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <mutex>
-#include <pwd.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -37,14 +38,6 @@ constexpr const char* kOfficeRegistry = "/usr/lib/libreoffice/share/registry/mai
 constexpr int kMaxSlots = 64;
 // Written beside a profile made with the settings below; a profile of another version is made anew.
 constexpr const char* kProfileVersion = "velmora-profile 1\n";
-
-QString HomeDir() {
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return QString::fromLocal8Bit(h);
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return QString::fromLocal8Bit(pw->pw_dir);
-    return QStringLiteral("/");
-}
 
 // FNV-1a: stable across runs and Qt versions, unlike qHash.
 std::uint32_t StableHash(const QByteArray& bytes) {
@@ -191,26 +184,11 @@ bool SettingsIntact(const QString& file) {
     return true;
 }
 
-bool Exists(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) S ...": a zombie has ended, it only waits to be reaped.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
-}
-
 } // namespace
 
 QByteArray ProfileSettings() { return HardenedSettings(); }
 
-QString CacheFolder() {
-    // A relative XDG_CACHE_HOME is to be ignored.
-    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-    const QString base = xdg.startsWith(u'/') ? xdg : HomeDir() + QStringLiteral("/.cache");
-    return QDir::cleanPath(base + QStringLiteral("/velmora"));
-}
+QString CacheFolder() { return QDir::cleanPath(UserCacheFolder(CurrentFolderEnvironment())); }
 
 QString PipeName(const QString& profileFolder) {
     return QStringLiteral("velmora-%1-%2")
@@ -223,24 +201,10 @@ QString ConnectUrl(const QString& pipeName) {
 }
 
 QList<qint64> ProcessesOnProfile(const QString& profileFolder) {
-    const QByteArray argument =
-        "-env:UserInstallation=" + QUrl::fromLocalFile(profileFolder).toEncoded(QUrl::FullyEncoded);
     QList<qint64> pids;
-    const uid_t me = getuid();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok || pid == getpid())
-            continue;
-        struct stat st;
-        if (::stat(QByteArray("/proc/" + entry.toLatin1()).constData(), &st) != 0 || st.st_uid != me)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        if (cmdline.readAll().split('\0').contains(argument))
-            pids << pid;
-    }
+    for (pid_t pid : OwnProcessesWithArgument("-env:UserInstallation=" +
+                                              QUrl::fromLocalFile(profileFolder).toEncoded(QUrl::FullyEncoded)))
+        pids << pid;
     return pids;
 }
 
@@ -296,17 +260,19 @@ void OfficeInstance::MakeProfile() {
     const QString user = profile_ + QStringLiteral("/user");
     if (!MakeFolder(profile_) || !QDir().mkpath(user))
         Raise(Failure::ProfileNotMade, {.path = profile_});
-    QSaveFile settings(user + QStringLiteral("/registrymodifications.xcu"));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write(HardenedSettings()) < 0 || !settings.commit())
+    if (!ReplaceFileContent(user + QStringLiteral("/registrymodifications.xcu"), HardenedSettings()).Ok())
         Raise(Failure::ProfileNotMade, {.path = user});
-    QFile made(slot_ + QStringLiteral("/made"));
-    if (!made.open(QIODevice::WriteOnly) || made.write(kProfileVersion) < 0)
+    if (!ReplaceFileContent(slot_ + QStringLiteral("/made"), QByteArrayView(kProfileVersion)).Ok())
         Raise(Failure::ProfileNotMade, {.path = slot_});
 }
 
-void OfficeInstance::DiscardProfile() noexcept { QFile::remove(slot_ + QStringLiteral("/made")); }
+void OfficeInstance::DiscardProfile() noexcept {
+    std::lock_guard lock(startAndEnd_);
+    QFile::remove(slot_ + QStringLiteral("/made"));
+}
 
 void OfficeInstance::Start(bool headless) {
+    std::lock_guard lock(startAndEnd_);
     if (!ProfileIsOurs())
         MakeProfile();
     // The slot is ours, so a lock left in the profile is stale.
@@ -337,7 +303,7 @@ void OfficeInstance::Start(bool headless) {
 
 bool OfficeInstance::StartedProcessEnded() const {
     const pid_t pid = started_;
-    return pid > 0 && !Exists(pid);
+    return pid > 0 && !ProcessRunning(pid);
 }
 
 QList<pid_t> OfficeInstance::Processes() const {
@@ -349,6 +315,7 @@ QList<pid_t> OfficeInstance::Processes() const {
 
 void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
     try {
+        std::lock_guard lock(startAndEnd_);
         QList<pid_t> pids = Processes();
         if (pids.isEmpty())
             return;
@@ -358,7 +325,7 @@ void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
             const auto until = std::chrono::steady_clock::now() + limit;
             while (!pids.isEmpty() && std::chrono::steady_clock::now() < until) {
                 QThread::msleep(20);
-                pids.removeIf([](pid_t pid) { return !Exists(pid); });
+                pids.removeIf([](pid_t pid) { return !ProcessRunning(pid); });
             }
         };
         waitGone(grace);

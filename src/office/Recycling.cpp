@@ -65,7 +65,7 @@ void LibreOfficeServer::Recycle() {
         return;
     // On the worker, so that the window keeps painting while the office quits; part of starting
     // the next one, as the user would name it should it not end.
-    Run(Operation::Starting, kRecycleEndBound, [instance = instance_] { instance->End(kEndGrace); });
+    Run(Operation::Starting, kRecycleEndBound, [instance = instance_](WorkerObjects&) { instance->End(kEndGrace); });
 }
 
 } // namespace office

@@ -6,6 +6,11 @@
 
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XRefreshable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
@@ -15,6 +20,30 @@ namespace {
 
 // More undo steps than one name's merge makes: a document needing more is not ours to trust.
 constexpr int kMaxUndoSteps = 64;
+// Times the pages are laid out again before a document whose pages do not come back is given up.
+constexpr int kLayoutTries = 3;
+
+// The document's view cursor (hidden as the document is), when it has one.
+Reference<css::text::XTextViewCursor> ViewCursor(DocumentParts& d) {
+    Reference<css::frame::XModel> model(d.component, UNO_QUERY);
+    if (!model.is())
+        return {};
+    Reference<css::text::XTextViewCursorSupplier> view(model->getCurrentController(), UNO_QUERY);
+    return view.is() ? view->getViewCursor() : Reference<css::text::XTextViewCursor>();
+}
+
+// How many pages the document is laid out on; 0 when it cannot tell. Leaves the view cursor at
+// the start, where a document just loaded has it.
+sal_Int16 Pages(DocumentParts& d) {
+    const Reference<css::text::XTextViewCursor> cursor = ViewCursor(d);
+    Reference<css::text::XPageCursor> pages(cursor, UNO_QUERY);
+    if (!pages.is())
+        return 0;
+    pages->jumpToLastPage();
+    const sal_Int16 count = pages->getPage();
+    cursor->gotoStart(false);
+    return count;
+}
 
 } // namespace
 
@@ -41,6 +70,7 @@ bool UnoSession::Remember(SessionDocument& doc, const QString& scratchUrl) {
         kept->editingCycles = p->getEditingCycles();
         kept->editingDuration = p->getEditingDuration();
         kept->statistics = p->getDocumentStatistics();
+        kept->pages = Pages(d);
         d.kept = std::move(kept);
         return true;
     });
@@ -69,10 +99,16 @@ bool UnoSession::Restore(SessionDocument& doc) {
         if (Reference<css::util::XModifiable> modifiable{d.component, UNO_QUERY}; modifiable.is())
             modifiable->setModified(false);
         // The pages are laid out again at once, and the counts of pages and words put back: the
-        // office counts them when it finds time, and may have counted while the last name's pages
-        // (a long name may take more than one) were still laid out.
-        if (Reference<css::util::XRefreshable> layout{d.component, UNO_QUERY}; layout.is())
+        // office lays out and counts when it finds time, and a store made before would count the
+        // last name's pages (a long name may take more than one).
+        const Reference<css::util::XRefreshable> layout(d.component, UNO_QUERY);
+        for (int tries = 0; layout.is(); ++tries) {
+            if (tries == kLayoutTries)
+                return false;
             layout->refresh();
+            if (Pages(d) == k.pages)
+                break;
+        }
         p->setDocumentStatistics(k.statistics);
         if (k.place.is()) {
             if (k.container->getString() != k.containerText)

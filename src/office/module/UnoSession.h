@@ -123,6 +123,7 @@ struct KeptState {
     sal_Int16 editingCycles = 0;
     sal_Int32 editingDuration = 0;
     css::uno::Sequence<css::beans::NamedValue> statistics; // pages, words, ...
+    sal_Int16 pages = 0;                                   // as laid out
     // The document is as it was loaded.
     bool pristine = true;
     // Where the first replace found the marker, with the text around it before the replace, so
@@ -159,6 +160,7 @@ public:
                                             std::shared_ptr<std::atomic<bool>> started);
 
     bool Usable() const override;
+    std::shared_ptr<const std::atomic<bool>> Lost() const override { return parts_->lost; }
     std::shared_ptr<SessionDocument> Load(const QString& url, const QString& path, bool show) override;
     std::optional<bool> WindowVisible(SessionDocument& doc) override;
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
