@@ -58,8 +58,6 @@ QList<QByteArray> DrawnPdfs(int count) {
         return drawn;
     const QDir dir(qEnvironmentVariable("VELMORA_TEST_PDF_DIR"));
     QTemporaryDir out;
-    static int dbg = 0; ++dbg; QDir().mkpath(QStringLiteral("/tmp/lrx/pdf%1").arg(dbg)); // DEBUG
-    for (const QString& pdf : Pdfs()) QFile::copy(dir.filePath(pdf), QStringLiteral("/tmp/lrx/pdf%1/").arg(dbg) + pdf); // DEBUG
     for (const QString& pdf : Pdfs()) {
         const QString prefix = out.filePath(QString::number(drawn.size()));
         if (!Run(QStringLiteral("pdftoppm"), {"-r", "40", "-gray", dir.filePath(pdf), prefix}))
@@ -174,7 +172,6 @@ private slots:
         const RawOffice::Texts original = raw_->Read(Path("template.doc"));
         QCOMPARE(restored.main, original.main);
         QCOMPARE(restored.other, original.other);
-        if (ReadBytes(Path("restored.doc")) != ReadBytes(Path("template.doc"))) { QFile::copy(Path("restored.doc"), "/tmp/lrx/r.doc"); QFile::copy(Path("template.doc"), "/tmp/lrx/t.doc"); } // DEBUG
         QVERIFY(ReadBytes(Path("restored.doc")) == ReadBytes(Path("template.doc")));
 
         const QString next = QStringLiteral("Петров Пётр");
