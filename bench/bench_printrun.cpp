@@ -113,9 +113,20 @@ struct Window {
 };
 
 struct LongRun {
-    double at100 = 0, at1000 = 0, atEnd = 0;
-    std::vector<double> recycleMs, otherMs; // names that started a fresh office, and the rest
+    std::vector<std::pair<int, double>> memory; // after so many names, MB
+    std::vector<double> recycleMs, otherMs;     // names that started a fresh office, and the rest
+    double At(int names) const {
+        for (const auto& [n, mb] : memory)
+            if (n == names)
+                return mb;
+        return 0;
+    }
 };
+
+// Where the memory is looked at: the figures the goal names, and the steps between.
+bool MemoryPoint(int done, int count) {
+    return done == count || (done <= 500 && done % 50 == 0) || done % 500 == 0;
+}
 
 // One run of `count` names, the office's memory looked at after the 100th, the 1000th and the
 // last name; the queue is emptied now and then so that the scheduler's limit is never reached.
@@ -135,12 +146,8 @@ LongRun MeasureLongRun(Window& window, FakeBoxes& boxes, bench::HeldQueue& held,
             (now != office ? result.recycleMs : result.otherMs).push_back(ms);
         office = now;
         cleared = false;
-        if (done == 100)
-            result.at100 = OfficeMB(window.Server());
-        if (done == 1000)
-            result.at1000 = OfficeMB(window.Server());
-        if (done == count)
-            result.atEnd = OfficeMB(window.Server());
+        if (MemoryPoint(done, count))
+            result.memory.emplace_back(done, OfficeMB(window.Server()));
         if (done % 200 == 150) {
             held.Clear();
             cleared = true;
@@ -268,9 +275,14 @@ int main(int argc, char** argv) {
     std::printf("  same output on every side                  %d of %d blocks\n", sameOutput, blocks);
     std::printf("office memory, MB            after 100   after 1000   after %d\n", longNames);
     std::printf("  recycled after %d jobs     %8.1f   %10.1f   %10.1f   (goal: last within 30 MB of 100)\n",
-                kRecycleAfterJobs, recycled.at100, recycled.at1000, recycled.atEnd);
-    std::printf("  one office, reloading       %8.1f   %10.1f   %10.1f\n", oneOffice.at100, oneOffice.at1000,
-                oneOffice.atEnd);
+                kRecycleAfterJobs, recycled.At(100), recycled.At(1000), recycled.At(longNames));
+    std::printf("  one office, reloading       %8.1f   %10.1f   %10.1f\n", oneOffice.At(100), oneOffice.At(1000),
+                oneOffice.At(longNames));
+    std::printf("  step by step (names: recycled / one office):");
+    for (std::size_t i = 0; i < recycled.memory.size() && i < oneOffice.memory.size(); ++i)
+        std::printf("%s %d: %.1f / %.1f", i % 6 == 0 ? "\n   " : "", recycled.memory[i].first, recycled.memory[i].second,
+                    oneOffice.memory[i].second);
+    std::printf("\n");
     std::printf("one recycle: a name that starts a fresh office %.1f ms against %.1f ms (median of %zu recycles): +%.1f ms\n",
                 Median(recycled.recycleMs), Median(recycled.otherMs), recycled.recycleMs.size(),
                 Median(recycled.recycleMs) - Median(recycled.otherMs));

@@ -84,6 +84,11 @@ Reference<css::frame::XFrame> Frame(DocumentParts& d) {
 }
 
 void Show(DocumentParts& d, bool visible) {
+    // Shown, a kept template has its cursor at the start, as a document just loaded does.
+    if (visible && d.kept && d.kept->viewMoved) {
+        d.kept->view->gotoStart(false);
+        d.kept->viewMoved = false;
+    }
     Frame(d);
     if (!d.window.is())
         return;
@@ -146,6 +151,7 @@ bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, con
             kept->pristine = false;
         // A document given back to its loaded state has the marker where it was found before.
         if (pristine && kept->place.is() && kept->marker == findText) {
+            kept->replaced = true;
             kept->place->setString(ToOU(replaceWith));
             return true;
         }
@@ -163,6 +169,8 @@ bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, con
             if (!range.is())
                 break;
             if (InMainText(range->getText(), d.body)) {
+                if (kept)
+                    kept->replaced = true;
                 if (pristine) {
                     kept->marker = findText;
                     kept->place.set(range, UNO_QUERY);

@@ -17,7 +17,9 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/DateTime.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
@@ -117,15 +119,23 @@ struct KeptState {
     Reference<css::document::XUndoManager> undo;
     OUString scratch; // a file of ours, to move the document's location away from a target
     Reference<css::document::XDocumentProperties> properties;
-    // The properties that storing and printing set, as loaded.
-    OUString printedBy, modifiedBy, generator;
+    // The properties that storing and printing may set, as loaded; which of them they were seen
+    // to set (the print date always is).
+    OUString printedBy, modifiedBy;
     css::util::DateTime printDate, modificationDate;
     sal_Int16 editingCycles = 0;
     sal_Int32 editingDuration = 0;
+    bool propertiesLearnt = false;
+    unsigned changing = 0;
     css::uno::Sequence<css::beans::NamedValue> statistics; // pages, words, ...
-    sal_Int16 pages = 0;                                   // as laid out
-    // The document is as it was loaded.
+    // The pages as laid out, asked through the (hidden) view's cursor.
+    Reference<css::text::XTextViewCursor> view;
+    Reference<css::text::XPageCursor> pageCursor;
+    sal_Int16 pages = 0;
+    bool viewMoved = false; // the view's cursor is not at the start, where a load leaves it
+    // The document is as it was loaded; or changed by a replace since.
     bool pristine = true;
+    bool replaced = false;
     // Where the first replace found the marker, with the text around it before the replace, so
     // that the next name needs no search.
     QString marker;
