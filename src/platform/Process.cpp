@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,12 +23,64 @@ struct Note {
 };
 constexpr int kPid = 1;
 constexpr int kError = 2;
+constexpr int kOffline = 3;
 
 // Only async-signal-safe calls from here until exec.
 void Tell(int fd, int kind, int value) {
     const Note note{kind, value};
     ssize_t r = ::write(fd, &note, sizeof note);
     (void)r;
+}
+
+// What a child needs to write its user namespace's maps, made before fork.
+struct OwnMaps {
+    char uid[32];
+    char gid[32];
+};
+
+bool WriteAll(const char* path, const char* text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    size_t length = 0;
+    while (text[length])
+        ++length;
+    const bool ok = ::write(fd, text, length) == ssize_t(length);
+    return ::close(fd) == 0 && ok;
+}
+
+// A network namespace of its own: directly when we may, else in a user namespace of our own
+// in which we are who we were (no other user, no group changes). True when it has one; an
+// error that leaves the process half-moved ends it.
+bool LeaveNetwork(int fd, const OwnMaps& maps) {
+    if (::unshare(CLONE_NEWNET) == 0)
+        return true;
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        return false;
+    if (!WriteAll("/proc/self/setgroups", "deny") || !WriteAll("/proc/self/uid_map", maps.uid) ||
+        !WriteAll("/proc/self/gid_map", maps.gid)) {
+        Tell(fd, kError, errno ? errno : EPERM);
+        ::_exit(127);
+    }
+    return true;
+}
+
+// "ID ID 1": the id maps to itself, and nothing else is mapped.
+void SelfMap(char* out, unsigned id) {
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + id % 10);
+        id /= 10;
+    } while (id);
+    char* p = out;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = n - 1; i >= 0; --i)
+            *p++ = digits[i];
+        *p++ = ' ';
+    }
+    *p++ = '1';
+    *p = 0;
 }
 
 // Every descriptor from 3 up closes at exec; the error pipe among them, once exec succeeds.
@@ -42,7 +95,8 @@ void CloseOnExecFromThree(long openMax) {
     }
 }
 
-[[noreturn]] void RunGrandchild(int fd, const char* program, char* const* argv, char* const* envp, long openMax) {
+[[noreturn]] void RunGrandchild(int fd, const char* program, char* const* argv, char* const* envp, long openMax,
+                               const OwnMaps* offline) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
@@ -63,6 +117,8 @@ void CloseOnExecFromThree(long openMax) {
         }
     if (devnull > 2)
         ::close(devnull);
+    if (offline && LeaveNetwork(fd, *offline))
+        Tell(fd, kOffline, 1);
     CloseOnExecFromThree(openMax);
     ::execve(program, argv, envp);
     Tell(fd, kError, errno);
@@ -110,7 +166,8 @@ int FindProgram(const QByteArray& name, QByteArray& found) {
     return error;
 }
 
-DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& argv, const QByteArrayList* env) {
+DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& argv, const QByteArrayList* env,
+                            const StartOptions& options) {
     // Everything the children need is made before fork: after it, no allocation.
     std::vector<char*> args;
     for (const QByteArray& a : argv)
@@ -124,6 +181,10 @@ DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& arg
     }
     char* const* envp = env ? envs.data() : environ;
     const QByteArray programCopy = program; // keeps the bytes alive and unshared
+    OwnMaps maps;
+    SelfMap(maps.uid, ::getuid());
+    SelfMap(maps.gid, ::getgid());
+    const OwnMaps* offline = options.offline ? &maps : nullptr;
     long openMax = ::sysconf(_SC_OPEN_MAX);
     if (openMax < 0 || openMax > 65536)
         openMax = 65536;
@@ -149,7 +210,7 @@ DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& arg
             Tell(fds[1], kPid, grandchild);
             ::_exit(0);
         }
-        RunGrandchild(fds[1], programCopy.constData(), args.data(), envp, openMax);
+        RunGrandchild(fds[1], programCopy.constData(), args.data(), envp, openMax, offline);
     }
     const int forkError = child < 0 ? errno : 0;
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
@@ -170,6 +231,8 @@ DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& arg
             result.pid = note.value;
         else if (note.kind == kError && result.error == 0)
             result.error = note.value;
+        else if (note.kind == kOffline)
+            result.offline = true;
     }
     ::close(fds[0]);
     if (!heard)

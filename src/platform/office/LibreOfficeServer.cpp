@@ -2,6 +2,10 @@
 // UNO (Session, in the office module loaded on first use) from one worker thread (OfficeWorker),
 // every call bounded.
 //
+// The office is started headless: it needs no display to print. Only the kept-open window and
+// the print preview need one; a headless office cannot show a window, so it is then ended and
+// started again able to, its open documents carried over as copies, unseen by the caller.
+//
 // The objects here live on the window thread and hand each call to the worker; they never touch
 // UNO themselves. A call past its bound ends the hung office and gives up the worker; the next
 // use starts both afresh. A lost bridge (office closed or killed) drops the connection, so that
@@ -21,6 +25,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace office {
@@ -32,6 +37,42 @@ constexpr const char* kUreBootstrap = "vnd.sun.star.pathname:/usr/lib/libreoffic
 constexpr auto kReleaseBound = std::chrono::milliseconds(10'000);
 // How often a run held up by a full printer queue asks whether room has come free.
 constexpr auto kFullQueuePoll = std::chrono::milliseconds(1000);
+
+// The office's window was asked for, and this session has nowhere to show it.
+[[noreturn]] void NoWindowsHere() {
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    Raise(wayland ? QStringLiteral(
+                        "Окно офисного пакета показать негде: в этом сеансе Wayland нет X-дисплея (XWayland), "
+                        "а модуль Wayland для LibreOffice (пакет libreoffice-gtk3) не установлен. Установите "
+                        "пакет libreoffice-gtk3 или снимите флажки «Держать WORD открытым  во время печати» и "
+                        "«Вместо печати предв.просмотр», чтобы печатать без окна")
+                  : QStringLiteral(
+                        "Окно офисного пакета показать негде: у программы нет экрана (переменная DISPLAY не "
+                        "задана). Снимите флажки «Держать WORD открытым  во время печати» и «Вместо печати "
+                        "предв.просмотр», чтобы печатать без окна, или запустите программу в графическом сеансе"),
+          kFail);
+}
+
+// The slot of our office: taken (and an office that a program which died left on it ended)
+// on the worker as soon as the server exists, so that this is done before the first print and
+// never on the window's thread.
+struct Slot {
+    std::mutex mutex;
+    std::shared_ptr<OfficeInstance> instance;
+    bool offline = true;
+
+    // Raises when no slot can be had; the next call tries again.
+    std::shared_ptr<OfficeInstance> Take() {
+        std::lock_guard lock(mutex);
+        if (!instance)
+            instance = std::make_shared<OfficeInstance>(offline);
+        return instance;
+    }
+    std::shared_ptr<OfficeInstance> Taken() {
+        std::lock_guard lock(mutex);
+        return instance;
+    }
+};
 
 QString Duration(std::chrono::milliseconds d) {
     if (d >= std::chrono::minutes(2) && d.count() % 60'000 == 0)
@@ -69,6 +110,16 @@ public:
     void Close() override;
 
     bool IsOpen() const { return server_ && doc_ && session_->Usable(); }
+    ~LibreOfficeDocument() override { RemoveCarried(); }
+    // The document goes on in another office, from a copy in `carried` (removed with it).
+    void Rebind(LibreOfficeServer& server, std::shared_ptr<Session> session, std::shared_ptr<OpenDocument> doc,
+                const QString& carried) {
+        server_ = &server;
+        session_ = std::move(session);
+        doc_ = std::move(doc);
+        RemoveCarried();
+        carried_ = carried;
+    }
     const std::shared_ptr<Session>& SessionOf() const { return session_; }
     const std::shared_ptr<OpenDocument>& Doc() const { return doc_; }
     // The connection goes: hands over what refers into the office, so it is let go of there.
@@ -83,20 +134,38 @@ private:
             Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
     }
 
+    void RemoveCarried() {
+        if (!carried_.isEmpty())
+            QDir(carried_).removeRecursively();
+        carried_.clear();
+    }
+
     LibreOfficeServer* server_;
     std::shared_ptr<Session> session_;
     std::shared_ptr<OpenDocument> doc_;
+    QString carried_; // the folder of the copy it was carried over from
 };
 
 class LibreOfficeServer final : public IOfficeServer {
 public:
-    explicit LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds) {
+    explicit LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds), slot_(std::make_shared<Slot>()) {
         // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
         setenv("URE_BOOTSTRAP", kUreBootstrap, 0);
+        slot_->offline = bounds.officeOffline;
+        worker_ = std::make_unique<OfficeWorker>();
+        worker_->Post([slot = slot_] {
+            try {
+                slot->Take();
+            } catch (...) {
+                // Told when the office is first needed.
+            }
+        });
     }
     ~LibreOfficeServer() override {
         EndOffice();
+        worker_.reset();
         instance_.reset();
+        slot_.reset();
     }
 
     void Connect() override;
@@ -109,6 +178,9 @@ public:
     void SetVisible(bool visible) override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
+    bool Offline() const { return instance_ && Connected() && instance_->Offline(); }
+    // Makes sure that the office can show windows; raises when none can be had here.
+    void NeedWindows();
     const OfficeBounds& Bounds() const { return bounds_; }
 
     // Runs `task` on the worker within `bound`; `operation` names it in the error when the
@@ -136,6 +208,7 @@ private:
     std::vector<std::shared_ptr<LibreOfficeDocument>> OpenDocuments();
 
     OfficeBounds bounds_;
+    std::shared_ptr<Slot> slot_;
     std::shared_ptr<OfficeInstance> instance_;
     std::unique_ptr<OfficeWorker> worker_;
     std::shared_ptr<Session> session_;
@@ -144,6 +217,8 @@ private:
     std::weak_ptr<LibreOfficeDocument> active_;
     bool visible_ = false;
     bool restartOffice_ = false; // its list of printers is out of date
+    bool windowsWanted_ = false; // the next office is started able to show windows
+    bool officeShows_ = false;   // the running office was started able to
 };
 
 // ---- server ------------------------------------------------------------------------------
@@ -189,8 +264,7 @@ void LibreOfficeServer::Connect() {
     if (Connected())
         return;
     Disconnect();
-    if (!instance_)
-        instance_ = std::make_shared<OfficeInstance>();
+    const bool headless = !((windowsWanted_ || visible_) && OfficeCanShowWindows());
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     auto started = std::make_shared<std::atomic<bool>>(false);
     connecting_ = cancelled;
@@ -199,10 +273,14 @@ void LibreOfficeServer::Connect() {
         // A little longer than the start's own deadline, so that its clearer message wins.
         session_ = Call<std::shared_ptr<Session>>(
             "starting the office suite", bounds_.start + std::chrono::milliseconds(500),
-            [instance = instance_, deadline, cancelled, started] {
-                return OfficeModule().Connect(instance, deadline, cancelled, started);
+            [slot = slot_, headless, deadline, cancelled, started] {
+                return OfficeModule().Connect(slot->Take(), headless, deadline, cancelled, started);
             });
+        instance_ = slot_->Taken();
+        if (started->load())
+            officeShows_ = !headless;
     } catch (const EOleException&) {
+        instance_ = slot_->Taken();
         connecting_.reset();
         // An office we launched that never answered: end it, and give the next start a new profile.
         if (started->load() && instance_) {
@@ -244,8 +322,8 @@ void LibreOfficeServer::Disconnect() noexcept {
             }
         } catch (...) {
         }
+        worker_.reset();
     }
-    worker_.reset();
 }
 
 void LibreOfficeServer::EndOffice() noexcept {
@@ -315,7 +393,51 @@ bool LibreOfficeServer::Visible() {
     return visible_;
 }
 
+void LibreOfficeServer::NeedWindows() {
+    if (Connected() && officeShows_)
+        return;
+    if (!OfficeCanShowWindows())
+        NoWindowsHere();
+    windowsWanted_ = true;
+    if (!Connected())
+        return; // the next start shows them
+    // Carry the open documents over, as they are now, into an office that can show them.
+    struct Carried {
+        std::shared_ptr<LibreOfficeDocument> doc;
+        QString folder, url;
+    };
+    std::vector<Carried> carried;
+    const auto active = active_.lock();
+    int n = 0;
+    for (const auto& doc : OpenDocuments()) {
+        const QString folder = instance_->JobsFolder() + QStringLiteral("/carried-%1").arg(++n);
+        QDir(folder).removeRecursively();
+        if (!QDir().mkpath(folder))
+            Raise(QStringLiteral("Cannot make the folder %1").arg(folder), kCantSave);
+        const QString folderUrl = OfficeModule().FileUrl(folder);
+        const QString url = Call<QString>("keeping the document for its window", bounds_.call,
+                                          [session = session_, d = doc->Doc(), folderUrl] {
+                                              return session->StoreCopy(*d, folderUrl);
+                                          });
+        carried.push_back({doc, folder, url});
+    }
+    EndOffice();
+    Connect();
+    for (const Carried& c : carried) {
+        const bool show = visible_;
+        auto d = Call<std::shared_ptr<OpenDocument>>(
+            "opening the document", bounds_.call,
+            [session = session_, url = c.url, path = c.folder, show] { return session->Load(url, path, show, "writer8"); });
+        c.doc->Rebind(*this, session_, std::move(d), c.folder);
+        documents_.push_back(c.doc);
+    }
+    if (active && active->IsOpen())
+        active_ = active;
+}
+
 void LibreOfficeServer::SetVisible(bool visible) {
+    if (visible)
+        NeedWindows();
     visible_ = visible;
     const auto open = OpenDocuments();
     if (open.empty())
@@ -414,6 +536,8 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
+    server_->NeedWindows();
+    CheckOpen();
     server_->Run("showing the print preview", server_->Bounds().call,
                  [session = session_, d = doc_] { session->Preview(*d); });
 }
@@ -437,6 +561,11 @@ void LibreOfficeDocument::Close() {
 QString ProfileFolder(const IOfficeServer& server) {
     const auto* ours = dynamic_cast<const LibreOfficeServer*>(&server);
     return ours ? ours->Profile() : QString();
+}
+
+bool Offline(const IOfficeServer& server) {
+    const auto* ours = dynamic_cast<const LibreOfficeServer*>(&server);
+    return ours && ours->Offline();
 }
 
 } // namespace office

@@ -7,6 +7,12 @@
 // office and closing one never disturbs a run in the other; slot 1 is reused run after run.
 // An office still running on a slot when it is taken was left by a program that died: it is
 // ended. Nothing here touches UNO.
+//
+// A template is a document from outside: whatever it links to, the office must not fetch it. So
+// the office runs without a network (StartOptions::offline), where the system allows that; the
+// profile's settings (no links updated, none followed, no proxy) are the second line, and the
+// only line where it does not. It still prints: the local scheduler's socket is reachable, and a
+// print server on another machine is reached through a relay of ours (PrintRelay).
 #include "platform/office/Session.h"
 
 #include <QList>
@@ -14,15 +20,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <sys/types.h>
 
 namespace office {
 
+class PrintRelay;
+
+// Whether an office of ours can show a window in this session: an X display (X11 or XWayland),
+// or a Wayland display and the office's GTK 3 plug-in.
+bool OfficeCanShowWindows();
+
 class OfficeInstance final : public IOfficeProcess {
 public:
     // Takes the first free slot, ending an office left on it. Raises EOleException when no
-    // slot can be made (cache folder not writable).
-    OfficeInstance();
+    // slot can be made (cache folder not writable). `offline`: start the office without a
+    // network (only tests of that barrier start it with one).
+    explicit OfficeInstance(bool offline = true);
     // Ends the office and lets the slot go.
     ~OfficeInstance() override;
     OfficeInstance(const OfficeInstance&) = delete;
@@ -34,9 +48,12 @@ public:
     // A folder of the slot for the print copies named after their recipients.
     QString JobsFolder() const { return jobs_; }
 
-    // Makes the profile when it is missing or not ours, then starts the office detached,
-    // headless when there is no display. Raises EOleException when it cannot be started.
+    // Makes the profile when it is missing or not ours, then starts the office detached:
+    // headless, or able to show windows (see OfficeCanShowWindows). Raises EOleException when
+    // it cannot be started.
     void Start(bool headless) override;
+    // The office last started runs without a network.
+    bool Offline() const { return offline_; }
     // The process that Start launched has ended (the office itself may live on in its child).
     bool StartedProcessEnded() const override;
     // Ids of this user's processes running on our profile.
@@ -50,10 +67,15 @@ public:
 private:
     bool ProfileIsOurs() const;
     void MakeProfile();
+    QByteArrayList Environment(bool headless);
 
     QString slot_, profile_, profileUrl_, pipe_, jobs_;
     int lockFd_ = -1;
     std::atomic<pid_t> started_{0};
+    bool wantOffline_ = true;
+    std::atomic<bool> offline_{false};
+    std::unique_ptr<PrintRelay> relay_;
+    QString relayFolder_; // for its socket when the slot's path is too long for one
 };
 
 // How long ending our office waits for it to quit before it is killed.

@@ -69,12 +69,6 @@ constexpr auto kConnectRetry = std::chrono::milliseconds(10);
 // After print() returns, how long the job's final state may take to arrive.
 constexpr auto kPrintStateTimeout = std::chrono::seconds(30);
 
-bool DisplayAvailable() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
-}
-
 // The office's print-job events arrive on a bridge thread.
 class PrintJobWatcher : public cppu::WeakImplHelper1<css::view::XPrintJobListener> {
 public:
@@ -142,7 +136,7 @@ struct SessionParts {
     Reference<css::frame::XComponentLoader> loader;
     Reference<css::frame::XDispatchHelper> dispatcher;
     std::shared_ptr<std::atomic<bool>> lost = std::make_shared<std::atomic<bool>>(false);
-    bool headless = false; // we started the office without a display
+    bool headless = false; // the office was started (or is to be) without a display
     std::atomic<bool> released{false};
     QString printer;
 };
@@ -226,13 +220,14 @@ public:
     UnoSession();
     ~UnoSession() override;
 
-    static std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> instance,
+    static std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> instance, bool headless,
                                             std::chrono::steady_clock::time_point deadline,
                                             std::shared_ptr<std::atomic<bool>> cancelled,
                                             std::shared_ptr<std::atomic<bool>> started);
 
     bool Usable() const override;
-    std::shared_ptr<OpenDocument> Load(const QString& url, const QString& path, bool show) override;
+    std::shared_ptr<OpenDocument> Load(const QString& url, const QString& path, bool show, const QString& filter) override;
+    QString StoreCopy(OpenDocument& doc, const QString& folderUrl) override;
     std::optional<bool> WindowVisible(OpenDocument& doc) override;
     void SetWindowVisible(OpenDocument& doc, bool visible) override;
     bool ReplaceFirst(OpenDocument& doc, const QString& findText, const QString& replaceWith) override;
@@ -270,12 +265,13 @@ auto UnoSession::Guard(F&& f) -> decltype(f()) {
     }
 }
 
-std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> instance,
+std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> instance, bool headless,
                                           std::chrono::steady_clock::time_point deadline,
                                           std::shared_ptr<std::atomic<bool>> cancelled,
                                           std::shared_ptr<std::atomic<bool>> started) {
     std::shared_ptr<UnoSession> session(new UnoSession);
     SessionParts& s = *session->parts_;
+    s.headless = headless;
     try {
         s.local = cppu::defaultBootstrap_InitialComponentContext();
     } catch (const css::uno::Exception& e) {
@@ -297,7 +293,6 @@ std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> ins
                 if (cancelled->load())
                     Raise(QStringLiteral("Starting the office suite was given up"), kServerExecFailure);
                 if (!started->load()) {
-                    s.headless = !DisplayAvailable();
                     instance->Start(s.headless);
                     started->store(true);
                 } else if (instance->StartedProcessEnded() && instance->Processes().isEmpty()) {
@@ -352,16 +347,20 @@ void UnoSession::Release() noexcept {
     s.local.clear();
 }
 
-std::shared_ptr<OpenDocument> UnoSession::Load(const QString& url, const QString& path, bool show) {
+std::shared_ptr<OpenDocument> UnoSession::Load(const QString& url, const QString& path, bool show,
+                                               const QString& filter) {
     if (!Usable())
         Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
     try {
         // Read-only: no lock file beside the template, and one open elsewhere still opens.
+        std::vector<css::beans::PropertyValue> args{
+            Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true)),
+            Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+            Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))};
+        if (!filter.isEmpty())
+            args.push_back(Prop("FilterName", Any(ToOU(filter))));
         Reference<css::lang::XComponent> component = parts_->loader->loadComponentFromURL(
-            ToOU(url), "_blank", 0,
-            Props({Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true)),
-                   Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                   Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))}));
+            ToOU(url), "_blank", 0, css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
         if (!component.is())
             Raise(QStringLiteral("Cannot open the document %1").arg(path), kInvalidArg);
         auto parts = std::make_unique<DocumentParts>();
@@ -377,6 +376,22 @@ std::shared_ptr<OpenDocument> UnoSession::Load(const QString& url, const QString
         // The office names the file by its URL, percent-encoded: the user knows it by its path.
         Raise(NamePathInMessage(Description(e), url, path), code);
     }
+}
+
+QString UnoSession::StoreCopy(OpenDocument& doc, const QString& folderUrl) {
+    return Guard([&] {
+        DocumentParts& d = doc.Parts();
+        if (!d.storable.is())
+            d.storable.set(d.component, UNO_QUERY_THROW);
+        QString name = FromOU(Reference<css::frame::XModel>(d.component, UNO_QUERY_THROW)->getURL());
+        name = name.mid(name.lastIndexOf(u'/') + 1);
+        if (name.isEmpty())
+            name = QStringLiteral("document");
+        const QString url = folderUrl + u'/' + name;
+        d.storable->storeToURL(ToOU(url), Props({Prop("FilterName", Any(OUString("writer8"))),
+                                                 Prop("Overwrite", Any(true))}));
+        return url;
+    });
 }
 
 std::optional<bool> UnoSession::WindowVisible(OpenDocument& doc) {
@@ -498,7 +513,7 @@ PrintResult UnoSession::Print(OpenDocument& doc, const QString& titleUrl, std::c
 void UnoSession::Preview(OpenDocument& doc) {
     Guard([&] {
         // A headless office says yes to showing windows and shows nothing.
-        if (!DisplayAvailable() || parts_->headless)
+        if (parts_->headless)
             Raise(QStringLiteral("Print preview needs a display, and the office suite has none"), kFail);
         DocumentParts& d = doc.Parts();
         Reference<css::frame::XFrame> frame = Frame(d);
@@ -535,11 +550,11 @@ namespace {
 
 class UnoModule final : public IOfficeModule {
 public:
-    std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> process,
+    std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> process, bool headless,
                                      std::chrono::steady_clock::time_point deadline,
                                      std::shared_ptr<std::atomic<bool>> cancelled,
                                      std::shared_ptr<std::atomic<bool>> started) override {
-        return UnoSession::Connect(std::move(process), deadline, std::move(cancelled), std::move(started));
+        return UnoSession::Connect(std::move(process), headless, deadline, std::move(cancelled), std::move(started));
     }
     QString FileUrl(const QString& path) override { return office::FileUrl(path); }
     int UnfinishedJobs(const QString& printer, std::chrono::milliseconds bound) override {
@@ -547,6 +562,7 @@ public:
         CheckPrinterReady(scheduler, printer);
         return scheduler.ActiveJobs();
     }
+    PrintServerName PrintServer() override { return office::PrintServer(); }
 };
 
 } // namespace

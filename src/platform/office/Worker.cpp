@@ -81,6 +81,16 @@ void OfficeWorker::Abandon() noexcept {
     queue_->thread.detach();
 }
 
+void OfficeWorker::Post(std::function<void()> task) {
+    auto job = std::make_shared<Job>();
+    job->task = std::move(task);
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->jobs.push_back(job);
+    }
+    queue_->changed.notify_all();
+}
+
 bool OfficeWorker::Run(std::function<void()> task, std::chrono::steady_clock::time_point deadline) {
     auto job = std::make_shared<Job>();
     job->task = std::move(task);

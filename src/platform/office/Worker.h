@@ -23,6 +23,9 @@ public:
     // only touch what it owns (capture by value).
     bool Run(std::function<void()> task, std::chrono::steady_clock::time_point deadline);
 
+    // Queues `task` and returns at once; what it throws is dropped.
+    void Post(std::function<void()> task);
+
     // The thread is stuck: let it go; it ends when its call returns.
     void Abandon() noexcept;
 
