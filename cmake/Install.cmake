@@ -7,7 +7,7 @@
 set(VELMORA_APP_ID "example.velmora.Velmora" CACHE STRING "AppStream component id")
 
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS velmora_office LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velmora)
+install(TARGETS velmora_office_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velmora)
 install(FILES ${velmora_template_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
 install(FILES ${PROJECT_SOURCE_DIR}/data/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
@@ -19,7 +19,7 @@ install(FILES ${PROJECT_BINARY_DIR}/data/${VELMORA_APP_ID}.metainfo.xml DESTINAT
 add_executable(velmora_scale_icon ${CMAKE_CURRENT_LIST_DIR}/ScaleIcon.cpp)
 target_link_libraries(velmora_scale_icon PRIVATE Qt6::Gui)
 set_target_properties(velmora_scale_icon PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tools)
-set(velmora_icon_src ${PROJECT_SOURCE_DIR}/src/platform/images/mainicon.xpm)
+set(velmora_icon_src ${PROJECT_SOURCE_DIR}/src/ui/images/mainicon.xpm)
 set(velmora_icons)
 foreach(factor 1 2 4 8)
   math(EXPR size "32 * ${factor}")

@@ -1,7 +1,7 @@
 // The menu icon is the program's own pixel art at whole multiples of its size, without smoothing.
 #include "support/VelmoraTest.h"
 
-#include "platform/images/Pictures.h"
+#include "ui/images/Pictures.h"
 
 #include <QImage>
 

@@ -1,0 +1,84 @@
+#pragma once
+// Velmora's own office, apart from the user's: a profile of its own in the user's cache folder,
+// a pipe named after that profile, started detached, found by its profile, ended by signals.
+//
+// Profiles live in numbered slots (CacheFolder()/office-1, office-2, ...). Each slot is guarded
+// by a lock that one OfficeInstance holds for its lifetime, so two programs never share an
+// office and closing one never disturbs a run in the other; slot 1 is reused run after run.
+// An office still running on a slot when it is taken was left by a program that died: it is
+// ended. Nothing here touches UNO.
+//
+// A template is a document from outside: whatever it links to, the office must not fetch it. So
+// the office runs without a network (StartOptions::offline), where the system allows that; the
+// profile's settings (no links updated, none followed, no proxy) are the second line, and the
+// only line where it does not. It still prints: the local scheduler's socket is reachable, and a
+// print server on another machine is reached through a relay of ours (PrintRelay).
+#include "office/Session.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <sys/types.h>
+
+namespace office {
+
+class PrintRelay;
+
+// Whether an office of ours can show a window in this session: an X display (X11 or XWayland),
+// or a Wayland display and the office's GTK 3 plug-in.
+bool OfficeCanShowWindows();
+
+class OfficeInstance final : public IOfficeProcess {
+public:
+    // Takes the first free slot, ending an office left on it. Raises EOleException when no
+    // slot can be made (cache folder not writable). `offline`: start the office without a
+    // network (only tests of that barrier start it with one).
+    explicit OfficeInstance(bool offline = true);
+    // Ends the office and lets the slot go.
+    ~OfficeInstance() override;
+    OfficeInstance(const OfficeInstance&) = delete;
+    OfficeInstance& operator=(const OfficeInstance&) = delete;
+
+    QString ProfileFolder() const { return profile_; }
+    QString ProfileUrl() const { return profileUrl_; }
+    QString PipeName() const override { return pipe_; }
+    // A folder of the slot for the print copies named after their recipients.
+    QString JobsFolder() const { return jobs_; }
+
+    // Makes the profile when it is missing or not ours, then starts the office detached:
+    // headless, or able to show windows (see OfficeCanShowWindows). Raises EOleException when
+    // it cannot be started.
+    void Start(bool headless) override;
+    // The office last started runs without a network.
+    bool Offline() const { return offline_; }
+    // The process that Start launched has ended (the office itself may live on in its child).
+    bool StartedProcessEnded() const override;
+    // Ids of this user's processes running on our profile.
+    QList<pid_t> Processes() const override;
+    // Ends them: SIGTERM, then SIGKILL for what is left after `grace`. Returns once none is left
+    // (or after a second more). Never raises.
+    void End(std::chrono::milliseconds grace) noexcept;
+    // The next Start makes the profile anew (call once the office has ended).
+    void DiscardProfile() noexcept override;
+
+private:
+    bool ProfileIsOurs() const;
+    void MakeProfile();
+    QByteArrayList Environment(bool headless);
+
+    QString slot_, profile_, profileUrl_, pipe_, jobs_;
+    int lockFd_ = -1;
+    std::atomic<pid_t> started_{0};
+    bool wantOffline_ = true;
+    std::atomic<bool> offline_{false};
+    std::unique_ptr<PrintRelay> relay_;
+    QString relayFolder_; // for its socket when the slot's path is too long for one
+};
+
+// How long ending our office waits for it to quit before it is killed.
+inline constexpr std::chrono::milliseconds kEndGrace{3000};
+
+} // namespace office
