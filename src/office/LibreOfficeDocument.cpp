@@ -118,6 +118,8 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
+    server_->NeedWindows(); // may carry this document over into another office
+    CheckOpen();
     server_->Run("showing the print preview", server_->Bounds().call,
                  [session = session_, d = doc_] { session->Preview(*d); });
 }
@@ -134,6 +136,7 @@ void LibreOfficeDocument::Close() {
     server->Run("closing the document", server->Bounds().call,
                 [session = session_, d = std::move(doc_)] { session->Close(*d); });
     server->Closed(this);
+    RemoveCarried();
 }
 
 } // namespace office

@@ -6,6 +6,10 @@
 // UNO themselves. A call past its bound ends the hung office and gives up the worker; the next
 // use starts both afresh. A lost bridge (office closed or killed) drops the connection, so that
 // the next use connects again.
+//
+// The office is started headless: it needs no display to print. Only the kept-open window and
+// the print preview need one; a headless office cannot show a window, so it is then ended and
+// started again able to, its open documents carried over as copies, unseen by the caller.
 #include "office/LibreOfficeServer.h"
 
 #include "office/LibreOffice.h"
@@ -27,6 +31,21 @@ constexpr const char* kUreBootstrap = "vnd.sun.star.pathname:/usr/lib/libreoffic
 // Letting go of the office never waits longer than this.
 constexpr auto kReleaseBound = std::chrono::milliseconds(10'000);
 
+// The office's window was asked for, and this session has nowhere to show it.
+[[noreturn]] void NoWindowsHere() {
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    Raise(wayland ? QStringLiteral(
+                        "Окно офисного пакета показать негде: в этом сеансе Wayland нет X-дисплея (XWayland), "
+                        "а модуль Wayland для LibreOffice (пакет libreoffice-gtk3) не установлен. Установите "
+                        "пакет libreoffice-gtk3 или снимите флажки «Держать WORD открытым  во время печати» и "
+                        "«Вместо печати предв.просмотр», чтобы печатать без окна")
+                  : QStringLiteral(
+                        "Окно офисного пакета показать негде: у программы нет экрана (переменная DISPLAY не "
+                        "задана). Снимите флажки «Держать WORD открытым  во время печати» и «Вместо печати "
+                        "предв.просмотр», чтобы печатать без окна, или запустите программу в графическом сеансе"),
+          kFail);
+}
+
 } // namespace
 
 QString Duration(std::chrono::milliseconds d) {
@@ -35,14 +54,25 @@ QString Duration(std::chrono::milliseconds d) {
     return QStringLiteral("%1 s").arg(double(d.count()) / 1000.0, 0, 'g', 3);
 }
 
-LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds) {
+LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds), slot_(std::make_shared<Slot>()) {
     // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
     setenv("URE_BOOTSTRAP", kUreBootstrap, 0);
+    slot_->offline = bounds.officeOffline;
+    worker_ = std::make_unique<OfficeWorker>();
+    worker_->Post([slot = slot_] {
+        try {
+            slot->Take();
+        } catch (...) {
+            // Told when the office is first needed.
+        }
+    });
 }
 
 LibreOfficeServer::~LibreOfficeServer() {
     EndOffice();
+    worker_.reset();
     instance_.reset();
+    slot_.reset();
 }
 
 void LibreOfficeServer::Hung(const char* operation, std::chrono::milliseconds bound) {
@@ -69,8 +99,7 @@ void LibreOfficeServer::Connect() {
     if (Connected())
         return;
     Disconnect();
-    if (!instance_)
-        instance_ = std::make_shared<OfficeInstance>();
+    const bool headless = !((windowsWanted_ || visible_) && OfficeCanShowWindows());
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     auto started = std::make_shared<std::atomic<bool>>(false);
     connecting_ = cancelled;
@@ -79,10 +108,14 @@ void LibreOfficeServer::Connect() {
         // A little longer than the start's own deadline, so that its clearer message wins.
         session_ = Call<std::shared_ptr<Session>>(
             "starting the office suite", bounds_.start + std::chrono::milliseconds(500),
-            [instance = instance_, deadline, cancelled, started] {
-                return OfficeModule().Connect(instance, deadline, cancelled, started);
+            [slot = slot_, headless, deadline, cancelled, started] {
+                return OfficeModule().Connect(slot->Take(), headless, deadline, cancelled, started);
             });
+        instance_ = slot_->Taken();
+        if (started->load())
+            officeShows_ = !headless;
     } catch (const EOleException&) {
+        instance_ = slot_->Taken();
         connecting_.reset();
         // An office we launched that never answered: end it, and give the next start a new profile.
         if (started->load() && instance_) {
@@ -124,8 +157,10 @@ void LibreOfficeServer::Disconnect() noexcept {
             }
         } catch (...) {
         }
+        worker_.reset();
     }
-    worker_.reset();
+    // Without a session the worker stays: it may still be taking the slot, and waiting for that
+    // here would hold the window's thread.
 }
 
 void LibreOfficeServer::EndOffice() noexcept {
@@ -195,7 +230,52 @@ bool LibreOfficeServer::Visible() {
     return visible_;
 }
 
+void LibreOfficeServer::NeedWindows() {
+    if (Connected() && officeShows_)
+        return;
+    if (!OfficeCanShowWindows())
+        NoWindowsHere();
+    windowsWanted_ = true;
+    if (!Connected())
+        return; // the next start can show them
+    // Carry the open documents over, as they are now, into an office that can show them.
+    struct Carried {
+        std::shared_ptr<LibreOfficeDocument> doc;
+        QString folder, url;
+    };
+    std::vector<Carried> carried;
+    const auto active = active_.lock();
+    int n = 0;
+    for (const auto& doc : DocumentsOpen()) {
+        const QString folder = instance_->JobsFolder() + QStringLiteral("/carried-%1").arg(++n);
+        QDir(folder).removeRecursively();
+        if (!QDir().mkpath(folder))
+            Raise(QStringLiteral("Cannot make the folder %1").arg(folder), kCantSave);
+        const QString folderUrl = OfficeModule().FileUrl(folder);
+        const QString url = Call<QString>("keeping the document for its window", bounds_.call,
+                                          [session = session_, d = doc->Doc(), folderUrl] {
+                                              return session->StoreCopy(*d, folderUrl);
+                                          });
+        carried.push_back({doc, folder, url});
+    }
+    EndOffice();
+    Connect();
+    for (const Carried& c : carried) {
+        const bool show = visible_;
+        auto d = Call<std::shared_ptr<SessionDocument>>(
+            "opening the document", bounds_.call, [session = session_, url = c.url, path = c.folder, show] {
+                return session->Load(url, path, show, QStringLiteral("writer8"));
+            });
+        c.doc->Rebind(*this, session_, std::move(d), c.folder);
+        documents_.push_back(c.doc);
+    }
+    if (active && active->IsOpen())
+        active_ = active;
+}
+
 void LibreOfficeServer::SetVisible(bool visible) {
+    if (visible)
+        NeedWindows();
     visible_ = visible;
     const auto open = DocumentsOpen();
     if (open.empty())
@@ -213,6 +293,11 @@ void LibreOfficeServer::SetVisible(bool visible) {
 QString ProfileFolder(const IOfficeServer& server) {
     const auto* ours = dynamic_cast<const LibreOfficeServer*>(&server);
     return ours ? ours->Profile() : QString();
+}
+
+bool Offline(const IOfficeServer& server) {
+    const auto* ours = dynamic_cast<const LibreOfficeServer*>(&server);
+    return ours && ours->Offline();
 }
 
 } // namespace office

@@ -8,11 +8,13 @@
 #include "office/Session.h"
 #include "office/Worker.h"
 
+#include <QDir>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace office {
@@ -21,6 +23,27 @@ namespace office {
 QString Duration(std::chrono::milliseconds d);
 
 class LibreOfficeServer;
+
+// The slot of our office: taken (and an office that a program which died left on it ended) on
+// the worker as soon as the server exists, so that this is done before the first print and never
+// on the window's thread.
+struct Slot {
+    std::mutex mutex;
+    std::shared_ptr<OfficeInstance> instance;
+    bool offline = true;
+
+    // Raises when no slot can be had; the next call tries again.
+    std::shared_ptr<OfficeInstance> Take() {
+        std::lock_guard lock(mutex);
+        if (!instance)
+            instance = std::make_shared<OfficeInstance>(offline);
+        return instance;
+    }
+    std::shared_ptr<OfficeInstance> Taken() {
+        std::lock_guard lock(mutex);
+        return instance;
+    }
+};
 
 class LibreOfficeDocument final : public IOfficeDocument {
 public:
@@ -33,7 +56,17 @@ public:
     void PrintPreview() override;
     void Close() override;
 
+    ~LibreOfficeDocument() override { RemoveCarried(); }
     bool IsOpen() const { return server_ && doc_ && session_->Usable(); }
+    // The document goes on in another office, from a copy in the folder `carried` (removed with it).
+    void Rebind(LibreOfficeServer& server, std::shared_ptr<Session> session, std::shared_ptr<SessionDocument> doc,
+                const QString& carried) {
+        server_ = &server;
+        session_ = std::move(session);
+        doc_ = std::move(doc);
+        RemoveCarried();
+        carried_ = carried;
+    }
     const std::shared_ptr<Session>& SessionOf() const { return session_; }
     const std::shared_ptr<SessionDocument>& Doc() const { return doc_; }
     // The connection goes: hands over what refers into the office, so it is let go of there.
@@ -48,9 +81,16 @@ private:
             Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
     }
 
+    void RemoveCarried() {
+        if (!carried_.isEmpty())
+            QDir(carried_).removeRecursively();
+        carried_.clear();
+    }
+
     LibreOfficeServer* server_;
     std::shared_ptr<Session> session_;
     std::shared_ptr<SessionDocument> doc_;
+    QString carried_; // the folder of the copy it was carried over from
 };
 
 class LibreOfficeServer final : public IOfficeServer {
@@ -68,6 +108,10 @@ public:
     void SetVisible(bool visible) override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
+    bool Offline() const { return instance_ && Connected() && instance_->Offline(); }
+    // Makes sure that the office can show windows: a headless one is ended and started again
+    // able to, its open documents carried over. Raises when no window can be had here.
+    void NeedWindows();
     const OfficeBounds& Bounds() const { return bounds_; }
 
     // Runs `task` on the worker within `bound`; `operation` names it in the error when the
@@ -95,6 +139,7 @@ private:
     std::vector<std::shared_ptr<LibreOfficeDocument>> DocumentsOpen();
 
     OfficeBounds bounds_;
+    std::shared_ptr<Slot> slot_;
     std::shared_ptr<OfficeInstance> instance_;
     std::unique_ptr<OfficeWorker> worker_;
     std::shared_ptr<Session> session_;
@@ -103,6 +148,8 @@ private:
     std::weak_ptr<LibreOfficeDocument> active_;
     bool visible_ = false;
     bool restartOffice_ = false; // its list of printers is out of date
+    bool windowsWanted_ = false; // the next office is started able to show windows
+    bool officeShows_ = false;   // the running office was started able to
 };
 
 template <class R, class F>
