@@ -138,7 +138,8 @@ struct Setting {
     QString value;
 };
 
-// The settings a profile must hold: no macro ever runs, nothing outside is fetched or followed,
+// The settings a profile must hold: no macro ever runs, nothing outside is fetched or followed
+// (the second line behind the office's having no network; see OfficeInstance.h), no proxy,
 // no recovery or autosave, no first-start, tip or what's-new dialogs, no update check, and the
 // office's own printer for every document. (Lock files stay on: without them a failed save never
 // returns; the read-only loads make none beside the template anyway.)
@@ -152,6 +153,7 @@ const QList<Setting>& Hardened() {
             {"/org.openoffice.Office.Common/Security/Scripting", "SecureURL", QString()},
             {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true"},
             {"/org.openoffice.Office.Writer/Content/Update", "Link", "0"},
+            {"/org.openoffice.Inet/Settings", "ooInetProxyType", "0"}, // no proxy, the system's neither
             {"/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false"},
             {"/org.openoffice.Office.Common/Misc", "FirstRun", "false"},
             {"/org.openoffice.Office.Common/Misc", "CrashReport", "false"},

@@ -49,16 +49,30 @@ bool WriteAll(const char* path, const char* text) {
     return ::close(fd) == 0 && ok;
 }
 
+bool EnterOwnUserNamespace(const OwnMaps& maps) {
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 && WriteAll("/proc/self/setgroups", "deny") &&
+           WriteAll("/proc/self/uid_map", maps.uid) && WriteAll("/proc/self/gid_map", maps.gid);
+}
+
 // A network namespace of its own: directly when we may, else in a user namespace of our own
-// in which we are who we were (no other user, no group changes). True when it has one; an
-// error that leaves the process half-moved ends it.
+// in which we are who we were (no other user, no group changes). True when it has one.
 bool LeaveNetwork(int fd, const OwnMaps& maps) {
     if (::unshare(CLONE_NEWNET) == 0)
         return true;
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+    // A user namespace whose maps are refused (as where a security module takes its powers)
+    // cannot be left again: try it in a child first.
+    const pid_t probe = ::fork();
+    if (probe == 0)
+        ::_exit(EnterOwnUserNamespace(maps) ? 0 : 1);
+    if (probe < 0)
         return false;
-    if (!WriteAll("/proc/self/setgroups", "deny") || !WriteAll("/proc/self/uid_map", maps.uid) ||
-        !WriteAll("/proc/self/gid_map", maps.gid)) {
+    int status = 0;
+    while (::waitpid(probe, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    if (!EnterOwnUserNamespace(maps)) {
         Tell(fd, kError, errno ? errno : EPERM);
         ::_exit(127);
     }
