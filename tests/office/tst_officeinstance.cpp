@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <csignal>
 
@@ -173,6 +174,8 @@ private slots:
         QVERIFY2(profile.startsWith(office::CacheFolder()), qPrintable(profile));
         const QList<qint64> pids = office::ProcessesOnProfile(profile);
         QVERIFY(!pids.isEmpty());
+        child.write("go on\n"); // only now: else it could end before we looked
+        child.waitForBytesWritten(5000);
         if (how == "kill")
             child.kill();
         QVERIFY(child.waitForFinished(60000));
@@ -200,6 +203,8 @@ private slots:
         server->Connect();
         std::printf("profile: %s\n", qPrintable(office::ProfileFolder(*server)));
         std::fflush(stdout);
+        for (int c = std::getchar(); c != '\n' && c != EOF;)
+            c = std::getchar();
         if (how == "exit") {
             server.release(); // never destroyed: the exit alone must end the office
             std::exit(0);
