@@ -11,9 +11,10 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <cstdio>
 
 #include <csignal>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace officetest;
 
@@ -172,10 +173,10 @@ private slots:
                 profile = line.mid(9);
         }
         QVERIFY2(profile.startsWith(office::CacheFolder()), qPrintable(profile));
+        // The child goes on only once its office has been seen running.
         const QList<qint64> pids = office::ProcessesOnProfile(profile);
+        child.closeWriteChannel();
         QVERIFY(!pids.isEmpty());
-        child.write("go on\n"); // only now: else it could end before we looked
-        child.waitForBytesWritten(5000);
         if (how == "kill")
             child.kill();
         QVERIFY(child.waitForFinished(60000));
@@ -203,8 +204,9 @@ private slots:
         server->Connect();
         std::printf("profile: %s\n", qPrintable(office::ProfileFolder(*server)));
         std::fflush(stdout);
-        for (int c = std::getchar(); c != '\n' && c != EOF;)
-            c = std::getchar();
+        // Until the parent has looked at the office's processes: it closes our input then.
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        ::poll(&input, 1, 120'000);
         if (how == "exit") {
             server.release(); // never destroyed: the exit alone must end the office
             std::exit(0);
