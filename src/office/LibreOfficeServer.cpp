@@ -61,7 +61,9 @@ LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bound
     worker_ = std::make_unique<OfficeWorker>();
     worker_->Post([slot = slot_] {
         try {
-            slot->Take();
+            // No folder of ours yet: no office can have been left behind, and nothing is made.
+            if (QFileInfo(CacheFolder()).isDir())
+                slot->Take();
         } catch (...) {
             // Told when the office is first needed.
         }
