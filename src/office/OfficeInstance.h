@@ -33,7 +33,7 @@ bool OfficeCanShowWindows();
 
 class OfficeInstance final : public IOfficeProcess {
 public:
-    // Takes the first free slot, ending an office left on it. Raises EOleException when no
+    // Takes the first free slot, ending an office left on it. Raises OfficeError when no
     // slot can be made (cache folder not writable). `offline`: start the office without a
     // network (only tests of that barrier start it with one).
     explicit OfficeInstance(bool offline = true);
@@ -49,7 +49,7 @@ public:
     QString JobsFolder() const { return jobs_; }
 
     // Makes the profile when it is missing or not ours, then starts the office detached:
-    // headless, or able to show windows (see OfficeCanShowWindows). Raises EOleException when
+    // headless, or able to show windows (see OfficeCanShowWindows). Raises OfficeError when
     // it cannot be started.
     void Start(bool headless) override;
     // The office last started runs without a network.

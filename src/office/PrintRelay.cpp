@@ -1,6 +1,6 @@
 #include "office/PrintRelay.h"
 
-#include "office/LibreOffice.h"
+#include "office/Failure.h"
 
 #include <QFile>
 
@@ -186,7 +186,7 @@ PrintRelay::PrintRelay(const QString& socketPath, const QByteArray& host, int po
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (file.size() >= qsizetype(sizeof address.sun_path))
-        Raise(QStringLiteral("The path %1 is too long for a socket").arg(socketPath), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = socketPath, .systemError = ENAMETOOLONG});
     std::memcpy(address.sun_path, file.constData(), file.size());
     ::unlink(file.constData());
     loop_->host = host;
@@ -194,12 +194,11 @@ PrintRelay::PrintRelay(const QString& socketPath, const QByteArray& host, int po
     loop_->listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (loop_->listener < 0 || ::bind(loop_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(loop_->listener, 16) != 0 || ::pipe2(loop_->wake, O_CLOEXEC) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
         if (loop_->listener >= 0)
             ::close(loop_->listener);
         ::unlink(file.constData());
-        Raise(QStringLiteral("Cannot make the socket %1 for the print server: %2").arg(socketPath, why),
-              kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = socketPath, .systemError = error});
     }
     loop_->thread = std::thread([loop = loop_] { loop->Run(); });
 }

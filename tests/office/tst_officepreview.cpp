@@ -3,6 +3,7 @@
 // can be shown, and printing with no display.
 #include "OfficeFixture.h"
 
+#include "office/Failure.h"
 #include "util/Exceptions.h"
 #include "office/Office.h"
 
@@ -131,14 +132,16 @@ private slots:
         auto doc = server_->Open(page);
         QVERIFY(doc->ReplaceFirst("@1", "Иван"));
         QString error;
+        int kind = -1;
         try {
             doc->PrintPreview();
-        } catch (const EOleException& e) {
+        } catch (const office::OfficeError& e) {
             error = e.Message();
+            kind = int(e.Kind());
         }
         doc->Close();
         server_->SetVisible(false);
-        QVERIFY2(error.contains(QStringLiteral("print preview could not be shown")), qPrintable(error));
+        QVERIFY2(kind == int(office::Failure::PreviewFailed), qPrintable(error));
     }
 
     // The office runs headless while it is hidden, and is started again able to show windows,
