@@ -13,6 +13,12 @@
 // profile's settings (no links updated, none followed, no proxy) are the second line, and the
 // only line where it does not. It still prints: the local scheduler's socket is reachable, and a
 // print server on another machine is reached through a relay of ours (PrintRelay).
+//
+// Two threads use an instance: the office worker starts the office while it connects, and the
+// window thread ends it (a hung start or call, the program closing, or its exit). So starting,
+// ending and discarding the profile take one lock: an End waits for a Start under way, and so
+// sees the office it launched; the profile is never made and discarded at once. The names are
+// fixed when it is made and read freely.
 #include "office/Session.h"
 
 #include <QList>
@@ -21,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <sys/types.h>
 
 namespace office {
@@ -71,6 +78,7 @@ private:
 
     QString slot_, profile_, profileUrl_, pipe_, jobs_;
     int lockFd_ = -1;
+    std::mutex startAndEnd_; // see above
     std::atomic<pid_t> started_{0};
     bool wantOffline_ = true;
     std::atomic<bool> offline_{false};

@@ -91,7 +91,7 @@ private slots:
         for (qint64 pid : ours)
             QVERIFY2(!userPids.contains(pid), "printed through the user's office");
         for (qint64 pid : userPids)
-            QVERIFY(Alive(pid));
+            QVERIFY(ProcessRunning(pid_t(pid)));
         WaitForQueue();
         QCOMPARE(Pdfs().size(), before.size() + 1);
 
@@ -111,7 +111,7 @@ private slots:
         server->EndOffice();
         QVERIFY(OfficePids(*server).isEmpty());
         for (qint64 pid : userPids)
-            QVERIFY(Alive(pid));
+            QVERIFY(ProcessRunning(pid_t(pid)));
 
         // The user's office is the user's to end.
         for (qint64 pid : userPids)
@@ -189,7 +189,7 @@ private slots:
 
         // The next program ends it as it starts, before it is asked for anything.
         auto next = CreateLibreOfficeServer();
-        QVERIFY(WaitUntil([&] { return std::none_of(pids.begin(), pids.end(), Alive); }, 30000));
+        QVERIFY(WaitUntil([&] { return std::none_of(pids.begin(), pids.end(), [](qint64 pid) { return ProcessRunning(pid_t(pid)); }); }, 30000));
         next->Connect();
         QCOMPARE(office::ProfileFolder(*next), profile); // slot 1 again
         next->Disconnect();

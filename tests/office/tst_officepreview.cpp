@@ -172,7 +172,7 @@ private slots:
             server->SetVisible(true);
         QVERIFY2(WindowShown(tag), qPrintable(VisibleWindows().join(", ")));
         for (qint64 pid : headless)
-            QVERIFY(!Alive(pid));
+            QVERIFY(!ProcessRunning(pid_t(pid)));
         for (qint64 pid : OfficePids(*server))
             QVERIFY(!Arguments(pid).contains("--headless"));
         QVERIFY(server->ActiveDocument());

@@ -132,6 +132,7 @@ public:
                                             std::shared_ptr<std::atomic<bool>> started);
 
     bool Usable() const override;
+    std::shared_ptr<const std::atomic<bool>> Lost() const override { return parts_->lost; }
     std::shared_ptr<SessionDocument> Load(const QString& url, const QString& path, bool show,
                                           const QString& filter) override;
     QString StoreCopy(SessionDocument& doc, const QString& folderUrl) override;
