@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace office {
@@ -47,6 +48,10 @@ constexpr auto kAbandonedJoinBound = std::chrono::milliseconds(5'000);
 LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds), slot_(std::make_shared<Slot>()) {
     // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
     setenv("URE_BOOTSTRAP", kUreBootstrap, 0);
+    // The office may close its end of our pipe at any moment (it quit, was killed, restarted
+    // itself): a write to it then fails as that call's error instead of ending this program.
+    // The programs we start get their signals back to the default (Process.h).
+    std::signal(SIGPIPE, SIG_IGN);
     slot_->offline = bounds.officeOffline;
     worker_.Post([slot = slot_](WorkerObjects&) {
         try {
