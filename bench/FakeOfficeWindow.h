@@ -2,7 +2,7 @@
 // The main window for the benchmarks that need no office: shown, in a temporary executable folder,
 // with the recording office and answering boxes behind it and a template file in place.
 #include "app/Form1.h"
-#include "platform/ExePath.h"
+#include "os/ExePath.h"
 #include "support/FakeBoxes.h"
 #include "support/FakeOffice.h"
 

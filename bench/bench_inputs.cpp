@@ -3,7 +3,7 @@
 //   build/bench/bench_inputs [names]     (default 100000)
 #include "inputs/IniFile.h"
 #include "inputs/ListFile.h"
-#include "platform/widgets/Memo.h"
+#include "ui/widgets/Memo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

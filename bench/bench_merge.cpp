@@ -7,8 +7,8 @@
 //   scripts/with-office-env.sh build/bench/bench_merge [rounds] [template]   (default 60, build/Velmora.doc)
 #include "BareClient.h"
 
-#include "platform/Office.h"
-#include "platform/office/LibreOffice.h"
+#include "office/Office.h"
+#include "office/LibreOffice.h"
 
 #include <QCoreApplication>
 #include <QDir>

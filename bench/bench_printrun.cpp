@@ -9,11 +9,11 @@
 
 #include "app/Form1.h"
 #include "app/Program.h"
-#include "platform/Application.h"
-#include "platform/ExePath.h"
-#include "platform/office/LibreOffice.h"
-#include "platform/widgets/Memo.h"
-#include "platform/widgets/RadioGroup.h"
+#include "ui/Application.h"
+#include "os/ExePath.h"
+#include "office/LibreOffice.h"
+#include "ui/widgets/Memo.h"
+#include "ui/widgets/RadioGroup.h"
 #include "support/FakeBoxes.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 //   bench_runstart [names] [rounds]   (defaults 200000 and 5; QT_QPA_PLATFORM=offscreen unless a display is set)
 #include "app/Form1.h"
 #include "app/Program.h"
-#include "platform/Application.h"
-#include "platform/ExePath.h"
-#include "platform/widgets/Memo.h"
+#include "ui/Application.h"
+#include "os/ExePath.h"
+#include "ui/widgets/Memo.h"
 #include "FakeOfficeWindow.h"
 
 #include <QElapsedTimer>

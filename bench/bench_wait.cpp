@@ -2,11 +2,11 @@
 //   bench_wait [seconds]   (default 10; QT_QPA_PLATFORM=offscreen unless a display is set)
 #include "app/Form1.h"
 #include "app/Program.h"
-#include "platform/Application.h"
-#include "platform/ExePath.h"
-#include "platform/widgets/Memo.h"
-#include "platform/widgets/RadioGroup.h"
-#include "platform/widgets/SpinEdit.h"
+#include "ui/Application.h"
+#include "os/ExePath.h"
+#include "ui/widgets/Memo.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpinEdit.h"
 #include "FakeOfficeWindow.h"
 
 #include <QFile>

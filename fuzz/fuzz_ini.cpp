@@ -2,7 +2,7 @@
 // Input: the first byte is the length of a value to write, the next bytes that value,
 // the rest the file's content.
 #include "inputs/IniFile.h"
-#include "platform/Exceptions.h"
+#include "util/Exceptions.h"
 #include "util/Cp1251.h"
 #include "util/Text.h"
 

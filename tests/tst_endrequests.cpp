@@ -4,10 +4,10 @@
 #include "support/VelmoraTest.h"
 
 #include "app/Program.h"
-#include "platform/EndRequests.h"
-#include "platform/MessageBoxes.h"
-#include "platform/OfficeCall.h"
-#include "platform/widgets/Memo.h"
+#include "os/EndRequests.h"
+#include "ui/MessageBoxes.h"
+#include "office/OfficeCall.h"
+#include "ui/widgets/Memo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,7 +48,7 @@ void TstEndRequests::signalReachesWindowThread() {
     {
         int calls = 0;
         QThread* thread = nullptr;
-        TEndRequests requests([&] {
+        EndRequests requests([&] {
             ++calls;
             thread = QThread::currentThread();
         });
@@ -69,7 +69,7 @@ void TstEndRequests::closesWithBoxOpen() {
     TForm1& f = fx.Create();
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    TEndRequests requests([&f] { CloseForEndRequest(f); });
+    EndRequests requests([&f] { CloseForEndRequest(f); });
     QTimer::singleShot(100, [] { ::raise(SIGTERM); });
     // Should the request leave the box open, the test closes it itself rather than hang.
     QTimer::singleShot(5000, [] {
@@ -92,7 +92,7 @@ void TstEndRequests::stopsTimedWaitOfRun() {
     f.Memo1->SetText(QStringLiteral("Анна\r\nБорис"));
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    TEndRequests requests([&f] { CloseForEndRequest(f); });
+    EndRequests requests([&f] { CloseForEndRequest(f); });
     QTimer::singleShot(200, [] { ::raise(SIGTERM); });
     QElapsedTimer t;
     t.start();
@@ -124,7 +124,7 @@ void TstEndRequests::duringAnOfficeCall() {
     f.Memo1->SetText(QStringLiteral("Анна\r\nБорис"));
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    TEndRequests requests([&f] { CloseForEndRequest(f); });
+    EndRequests requests([&f] { CloseForEndRequest(f); });
     bool openAfterSignal = false;
     fx.office.onCall = [&](const QString& call) {
         if (call != QStringLiteral("SaveAs") || fx.office.calls.filter("SaveAs:").size() != 1)

@@ -4,8 +4,8 @@
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
-#include "platform/Folders.h"
-#include "platform/widgets/Memo.h"
+#include "os/Folders.h"
+#include "ui/widgets/Memo.h"
 
 #include <QDirIterator>
 #include <QLineEdit>

@@ -6,15 +6,15 @@
 #include "support/VelmoraTest.h"
 
 #include "app/AboutBox.h"
-#include "platform/widgets/BitBtn.h"
-#include "platform/widgets/Gauge.h"
-#include "platform/widgets/ListBox.h"
-#include "platform/widgets/Memo.h"
-#include "platform/widgets/RadioGroup.h"
-#include "platform/widgets/SpeedButton.h"
-#include "platform/widgets/SpinEdit.h"
-#include "platform/widgets/TabbedNotebook.h"
-#include "platform/widgets/Timer.h"
+#include "ui/widgets/BitBtn.h"
+#include "ui/widgets/Gauge.h"
+#include "ui/widgets/ListBox.h"
+#include "ui/widgets/Memo.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpeedButton.h"
+#include "ui/widgets/SpinEdit.h"
+#include "ui/widgets/TabbedNotebook.h"
+#include "ui/widgets/Timer.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -7,14 +7,14 @@
 
 #include "app/Program.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Guard.h"
-#include "platform/widgets/BitBtn.h"
-#include "platform/widgets/Memo.h"
-#include "platform/widgets/RadioGroup.h"
-#include "platform/widgets/SpeedButton.h"
-#include "platform/widgets/TabbedNotebook.h"
-#include "platform/widgets/Timer.h"
+#include "util/Exceptions.h"
+#include "ui/Guard.h"
+#include "ui/widgets/BitBtn.h"
+#include "ui/widgets/Memo.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpeedButton.h"
+#include "ui/widgets/TabbedNotebook.h"
+#include "ui/widgets/Timer.h"
 
 #include <QFile>
 #include <QRadioButton>

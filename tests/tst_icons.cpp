@@ -1,10 +1,10 @@
 // The menu icons: the scalable one is the program's own pixel art, one square per pixel (a run of
-// them in a row as one oblong, one path per colour); each PNG
-// is that drawing rendered at its size, every pixel the area-weighted average of the squares it
-// covers (at whole multiples of 32 the art's pixels repeated as blocks, no smoothing).
+// them in a row as one oblong, one path per colour); each PNG is that drawing rendered at its
+// size, every pixel the area-weighted average of the squares it covers (at whole multiples of 32
+// the art's pixels repeated as blocks, no smoothing).
 #include "support/VelmoraTest.h"
 
-#include "platform/images/Pictures.h"
+#include "ui/images/Pictures.h"
 
 #include <QFile>
 #include <QImage>

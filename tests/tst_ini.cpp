@@ -1,5 +1,5 @@
 #include "inputs/IniFile.h"
-#include "platform/Exceptions.h"
+#include "util/Exceptions.h"
 #include "util/Text.h"
 #include "support/Files.h"
 

@@ -5,16 +5,16 @@
 #include "support/VelmoraTest.h"
 
 #include "app/AboutBox.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
-#include "platform/images/Pictures.h"
-#include "platform/widgets/BitBtn.h"
-#include "platform/widgets/Glyph.h"
-#include "platform/widgets/GroupBox.h"
-#include "platform/widgets/Panel.h"
-#include "platform/widgets/RadioGroup.h"
-#include "platform/widgets/SpeedButton.h"
-#include "platform/widgets/TabbedNotebook.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
+#include "ui/images/Pictures.h"
+#include "ui/widgets/BitBtn.h"
+#include "ui/widgets/Glyph.h"
+#include "ui/widgets/GroupBox.h"
+#include "ui/widgets/Panel.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpeedButton.h"
+#include "ui/widgets/TabbedNotebook.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "inputs/ListFile.h"
-#include "platform/Exceptions.h"
-#include "platform/widgets/Memo.h"
+#include "util/Exceptions.h"
+#include "ui/widgets/Memo.h"
 #include "util/Cp1251.h"
 #include "support/Files.h"
 

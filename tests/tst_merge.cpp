@@ -20,7 +20,7 @@ struct MergeFixture : FormFixture {
     }
     // The merge step as the print run calls it, with the options the window shows.
     bool Merge(const QString& name) {
-        TMergeStep merge(f->WordApplication1, f->WordDocument1);
+        MergeStep merge(f->WordApplication1, f->WordDocument1);
         const MergeOptions options{f->Edit1->text(), f->ExeDir + QStringLiteral("~~Tmp.doc"), f->CheckBox1->isChecked(),
                                    f->CheckBox2->isChecked()};
         return merge.PrintGreeting(options, QStringLiteral("@1"), name);

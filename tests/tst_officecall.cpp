@@ -1,7 +1,7 @@
 // The window thread waiting for an office call: what it serves meanwhile, when the wait ends,
 // and a close request that arrives during the call.
-#include "platform/Form.h"
-#include "platform/OfficeCall.h"
+#include "ui/Form.h"
+#include "office/OfficeCall.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,5 +1,5 @@
 // The text an office failure carries to the user.
-#include "platform/office/LibreOffice.h"
+#include "office/LibreOffice.h"
 
 #include <QtTest>
 

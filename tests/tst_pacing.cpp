@@ -3,10 +3,10 @@
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
-#include "platform/widgets/RadioGroup.h"
-#include "platform/widgets/SpinEdit.h"
-#include "platform/widgets/TabbedNotebook.h"
-#include "platform/widgets/Timer.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpinEdit.h"
+#include "ui/widgets/TabbedNotebook.h"
+#include "ui/widgets/Timer.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

@@ -3,13 +3,13 @@
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
-#include "platform/OfficeCall.h"
-#include "platform/widgets/Gauge.h"
-#include "platform/widgets/ListBox.h"
-#include "platform/widgets/Memo.h"
-#include "platform/widgets/RadioGroup.h"
-#include "platform/widgets/SpinEdit.h"
-#include "platform/widgets/Timer.h"
+#include "office/OfficeCall.h"
+#include "ui/widgets/Gauge.h"
+#include "ui/widgets/ListBox.h"
+#include "ui/widgets/Memo.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpinEdit.h"
+#include "ui/widgets/Timer.h"
 #include "printing/Pacing.h"
 #include "printing/PrintRun.h"
 
@@ -57,6 +57,9 @@ public:
     QStringList log;               // "progress 12", "highlight 3", "list shown", ...
     QStringList runList;
     int applied = 0;
+    TTimer timer;                  // the pacing timer and the flag its tick sets
+    bool timerDone = true;
+    QString templateFileName;
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
@@ -64,6 +67,13 @@ public:
     MergeOptions CurrentMergeOptions() const override { return {templateText, QStringLiteral("/tmp/~~Tmp.doc")}; }
     int PacingChoice() const override { return pacing; }
     void ApplyDelaySettings() override { ++applied; }
+    void SetTemplateFileName(const QString& path) override { templateFileName = path; }
+    void SetTimerEnabled(bool enabled) override { timer.SetEnabled(enabled); }
+    bool TimerEnabled() const override { return timer.Enabled(); }
+    int TimerInterval() const override { return timer.Interval(); }
+    void StartTimerFor(int milliseconds) override { timer.StartFor(milliseconds); }
+    bool IsTimerDone() const override { return timerDone; }
+    void SetTimerDone(bool done) override { timerDone = done; }
     void ShowProgress() override { log << QStringLiteral("progress shown"); }
     void SetProgress(int percent) override { log << QStringLiteral("progress %1").arg(percent); }
     void HideProgress() override { log << QStringLiteral("progress hidden"); }
@@ -83,19 +93,19 @@ struct WindowlessRun {
     FakeOfficeLog office;
     TWordApplication word{std::make_unique<FakeOffice>(office)};
     TWordDocument document;
-    TMergeStep merge{word, document};
-    TTimer timer;
-    bool timerDone = true;
-    QString templateFileName;
+    MergeStep merge{word, document};
     FakeRunView view;
-    TPrintRun run{view, merge, word, timer, timerDone, templateFileName};
+    PrintRun run{view, merge, word};
     QTemporaryFile templateFile;
 
     WindowlessRun() {
         templateFile.open();
         view.templateText = QStringLiteral("  ") + templateFile.fileName();
-        timer.OnTimer = [this] { OnPacingTick(timer, timerDone); };
-        timer.SetInterval(1);
+        view.timer.OnTimer = [this] {
+            view.timer.SetEnabled(false);
+            view.timerDone = true;
+        };
+        view.timer.SetInterval(1);
     }
 };
 
@@ -145,7 +155,7 @@ void TstPrintRun::percentRoundsHalfToEven() {
     QFETCH(int, index);
     QFETCH(int, lines);
     QFETCH(int, percent);
-    QCOMPARE(TPrintRun::Percent(index, lines), percent);
+    QCOMPARE(PrintRun::Percent(index, lines), percent);
 }
 
 void TstPrintRun::runWithoutWindow_data() {
@@ -188,13 +198,13 @@ void TstPrintRun::runWithoutWindow() {
         r.office.missingFor = {missing};
     r.run.Execute();
     QCOMPARE(r.view.applied, 1);
-    QCOMPARE(r.templateFileName, r.templateFile.fileName()); // trimmed
+    QCOMPARE(r.view.templateFileName, r.templateFile.fileName()); // trimmed
     QCOMPARE(Opens(r.office), merged);
     QCOMPARE(r.view.log, log);
     QCOMPARE(r.boxes.Texts("message"), messages);
     QCOMPARE(r.office.calls.last(), QStringLiteral("Visible=0"));
     QVERIFY(!r.run.Running());
-    QVERIFY(!r.timer.Enabled());
+    QVERIFY(!r.view.timer.Enabled());
 }
 
 void TstPrintRun::eightNamesWithTimer() {

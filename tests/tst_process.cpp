@@ -1,6 +1,6 @@
 // Starting a detached process: what the started program inherits from us, and how a failure
 // to start it comes back.
-#include "platform/Process.h"
+#include "os/Process.h"
 
 #include <QDir>
 #include <QElapsedTimer>

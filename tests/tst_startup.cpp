@@ -5,13 +5,13 @@
 #include "support/VelmoraTest.h"
 
 #include "inputs/IniFile.h"
-#include "platform/Application.h"
-#include "platform/Guard.h"
-#include "platform/widgets/Memo.h"
-#include "platform/widgets/RadioGroup.h"
-#include "platform/widgets/SpinEdit.h"
-#include "platform/widgets/TabbedNotebook.h"
-#include "platform/widgets/Timer.h"
+#include "ui/Application.h"
+#include "ui/Guard.h"
+#include "ui/widgets/Memo.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpinEdit.h"
+#include "ui/widgets/TabbedNotebook.h"
+#include "ui/widgets/Timer.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "app/AboutBox.h"
 
-#include "platform/ScreenCentre.h"
-#include "platform/images/Pictures.h"
-#include "platform/widgets/Panel.h"
+#include "ui/ScreenCentre.h"
+#include "ui/images/Pictures.h"
+#include "ui/widgets/Panel.h"
 
 #include <QKeyEvent>
 #include <QLabel>

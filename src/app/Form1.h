@@ -1,10 +1,10 @@
 #pragma once
 // The main window: the list editor with its file and print buttons, the template row, the
 // pacing settings, and the strip with the close and information buttons.
-#include "platform/FileDialogs.h"
-#include "platform/Folders.h"
-#include "platform/Form.h"
-#include "platform/Word.h"
+#include "ui/FileDialogs.h"
+#include "os/Folders.h"
+#include "ui/Form.h"
+#include "office/Word.h"
 #include "printing/Merge.h"
 #include "printing/PrintRun.h"
 
@@ -102,6 +102,11 @@ public:
 
 private:
     void CreateControls();
+    void CreateStrip();
+    void CreateWorkPage();
+    void CreateSettingsPage();
+    void SetTabOrder();
+    void PrepareDialogs();
     void BindEvents();
     // Puts a loaded list into the editor, leaving an editor that already holds it untouched.
     void ShowListText(const QString& text);
@@ -116,6 +121,13 @@ private:
     QString TemplateText() const override;
     MergeOptions CurrentMergeOptions() const override;
     int PacingChoice() const override;
+    void SetTemplateFileName(const QString& path) override;
+    void SetTimerEnabled(bool enabled) override;
+    bool TimerEnabled() const override;
+    int TimerInterval() const override;
+    void StartTimerFor(int milliseconds) override;
+    bool IsTimerDone() const override;
+    void SetTimerDone(bool done) override;
     void ShowProgress() override;
     void SetProgress(int percent) override;
     void HideProgress() override;
@@ -125,8 +137,8 @@ private:
     void HighlightRunItem(int index) override;
     void HideRunList() override;
 
-    std::unique_ptr<TMergeStep> merge_;
-    std::unique_ptr<TPrintRun> printRun_;
+    std::unique_ptr<MergeStep> merge_;
+    std::unique_ptr<PrintRun> printRun_;
     TAboutBox* aboutBox_ = nullptr;
     QSet<QString> toldPathProblems_;
 };

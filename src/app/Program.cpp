@@ -2,10 +2,12 @@
 
 #include "app/AboutBox.h"
 #include "app/Form1.h"
-#include "platform/Application.h"
-#include "platform/EndRequests.h"
-#include "platform/OfficeCall.h"
-#include "platform/images/Pictures.h"
+#include "ui/Application.h"
+#include "ui/Guard.h"
+#include "ui/MessageBoxes.h"
+#include "os/EndRequests.h"
+#include "office/OfficeCall.h"
+#include "ui/images/Pictures.h"
 
 #include <QFont>
 #include <QIcon>
@@ -42,7 +44,7 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     TForm1 Form1;
     TAboutBox AboutBox(&Form1);
     Form1.SetAboutBox(&AboutBox);
-    TEndRequests endRequests([&Form1] { CloseForEndRequest(Form1); });
+    EndRequests endRequests(Guarded([&Form1] { CloseForEndRequest(Form1); }));
     Form1.show();
     app.exec();
     return 0;

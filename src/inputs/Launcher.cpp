@@ -1,7 +1,7 @@
 #include "inputs/Launcher.h"
 
-#include "platform/MessageBoxes.h"
-#include "platform/Process.h"
+#include "ui/MessageBoxes.h"
+#include "os/Process.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

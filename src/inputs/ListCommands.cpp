@@ -1,8 +1,8 @@
 #include "inputs/ListCommands.h"
 
 #include "inputs/ListFile.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
 
 #include <QFileInfo>
 

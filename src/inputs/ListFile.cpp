@@ -1,7 +1,7 @@
 #include "inputs/ListFile.h"
 
-#include "inputs/ReplaceFile.h"
-#include "platform/Exceptions.h"
+#include "os/ReplaceFile.h"
+#include "util/Exceptions.h"
 #include "util/Cp1251.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "inputs/TemplateCommands.h"
 
 #include "inputs/Launcher.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
 #include "util/Text.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "printing/Merge.h"
 
-#include "platform/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
-bool TMergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName) {
+bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName) {
     bool result = false;
     bool notFound = false;
 

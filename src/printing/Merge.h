@@ -1,6 +1,6 @@
 #pragma once
 // Merging one recipient into the template: open, replace the marker, save, print or preview, close.
-#include "platform/Word.h"
+#include "office/Word.h"
 
 #include <QString>
 
@@ -13,9 +13,9 @@ struct MergeOptions {
 };
 
 // The merge step over the window's two word-processor components.
-class TMergeStep {
+class MergeStep {
 public:
-    TMergeStep(TWordApplication& WordApplication1, TWordDocument& WordDocument1)
+    MergeStep(TWordApplication& WordApplication1, TWordDocument& WordDocument1)
         : WordApplication1_(WordApplication1), WordDocument1_(WordDocument1) {}
 
     // True when the greeting was printed or previewed; false when the template lacks the marker

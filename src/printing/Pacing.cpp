@@ -1,7 +1,5 @@
 #include "printing/Pacing.h"
 
-#include "platform/widgets/SpinEdit.h"
-#include "platform/widgets/Timer.h"
 #include "util/Text.h"
 
 #include <algorithm>
@@ -15,9 +13,4 @@ PacingSettings ReadPacingSettings(int choice, const QString& secondsText) {
         seconds = MinDelaySeconds;
     s.DelaySeconds = std::clamp(seconds, MinDelaySeconds, MaxDelaySeconds);
     return s;
-}
-
-void OnPacingTick(TTimer& timer, bool& timerDone) {
-    timer.SetEnabled(false);
-    timerDone = true;
 }

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-class TTimer;
-
 struct PacingSettings {
     qint32 DelayMode = 0;    // 0 waits for the user's OK, 1 for the timer
     qint32 DelaySeconds = 1; // length of a timed wait
@@ -14,9 +12,6 @@ struct PacingSettings {
 // seconds field's text: the mode clamped to 0..1; the seconds read as the field reads its value,
 // 3 when the text is no number at all, clamped to 1..60. The field then shows DelaySeconds.
 PacingSettings ReadPacingSettings(int choice, const QString& secondsText);
-
-// Tick of the pacing timer (serves Timer1Timer): one tick per wait.
-void OnPacingTick(TTimer& timer, bool& timerDone);
 
 inline constexpr int DefaultSecondsText = 3; // put into the field when its text is no number
 inline constexpr int MinDelaySeconds = 1;

@@ -1,8 +1,7 @@
 #include "printing/PrintRun.h"
 
-#include "platform/MessageBoxes.h"
-#include "platform/Word.h"
-#include "platform/widgets/Timer.h"
+#include "ui/MessageBoxes.h"
+#include "office/Word.h"
 #include "util/Text.h"
 
 #include <QCoreApplication>
@@ -22,7 +21,7 @@ struct Flag {
 
 } // namespace
 
-int TPrintRun::Percent(int index, int lines) {
+int PrintRun::Percent(int index, int lines) {
     const double value = double(index) / double(lines) * 100.0;
     const int saved = std::fegetround();
     std::fesetround(FE_TONEAREST);
@@ -31,20 +30,21 @@ int TPrintRun::Percent(int index, int lines) {
     return int(rounded);
 }
 
-void TPrintRun::Execute() {
+void PrintRun::Execute() {
     if (running_)
         return; // a second run inside the first would share its timer and list
 
     if (view_.ListLineCount() == 0)
         return;
-    timer_.SetEnabled(false);
+    view_.SetTimerEnabled(false);
     view_.ApplyDelaySettings();
-    templateFileName_ = TrimSpaces(view_.TemplateText());
-    if (templateFileName_.isEmpty()) {
+    const QString templateFileName = TrimSpaces(view_.TemplateText());
+    view_.SetTemplateFileName(templateFileName);
+    if (templateFileName.isEmpty()) {
         ShowMessage(QStringLiteral("Файл документа-шаблона не задан !"));
         return;
     }
-    if (!QFileInfo(templateFileName_).isFile()) {
+    if (!QFileInfo(templateFileName).isFile()) {
         ShowMessage(QStringLiteral("Файл документа-шаблона не найден !"));
         return;
     }
@@ -70,7 +70,7 @@ void TPrintRun::Execute() {
         EndSteps();
 }
 
-void TPrintRun::Run() {
+void PrintRun::Run() {
     int index = -1;
     bool failed = false;
     while (index < view_.RunListCount() - 1) {
@@ -110,29 +110,29 @@ void TPrintRun::Run() {
     view_.HideProgress();
 }
 
-void TPrintRun::WaitForTimer() {
-    timerDone_ = false;
-    timer_.SetEnabled(true);
-    QDeadlineTimer deadline(timer_.Interval(), Qt::PreciseTimer);
-    while (!timerDone_ && !stopped_) {
+void PrintRun::WaitForTimer() {
+    view_.SetTimerDone(false);
+    view_.SetTimerEnabled(true);
+    QDeadlineTimer deadline(view_.TimerInterval(), Qt::PreciseTimer);
+    while (!view_.IsTimerDone() && !stopped_) {
         // Sleeps until an event arrives: a long wait costs no processor time.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // A page change stops the timer the wait depends on: the wait goes on to its end.
-        if (!timerDone_ && !stopped_ && !timer_.Enabled())
-            timer_.StartFor(int(deadline.remainingTime()));
+        if (!view_.IsTimerDone() && !stopped_ && !view_.TimerEnabled())
+            view_.StartTimerFor(int(deadline.remainingTime()));
     }
 }
 
-void TPrintRun::EndSteps() {
+void PrintRun::EndSteps() {
     endStepsDone_ = true;
     word_.SetVisible(false);
     view_.HideRunList();
 }
 
-void TPrintRun::StopForClose() {
+void PrintRun::StopForClose() {
     if (!running_ || stopped_)
         return;
     stopped_ = true;
-    timer_.SetEnabled(false);
+    view_.SetTimerEnabled(false);
     EndSteps();
 }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-class TTimer;
 class TWordApplication;
 
 // What the print run sees of the main window; the window implements it, a test can fake it.
@@ -25,6 +24,17 @@ public:
     virtual int PacingChoice() const = 0;
     // Takes the pacing settings over from their controls and sets the timer's interval.
     virtual void ApplyDelaySettings() = 0;
+    // Every print command keeps the trimmed template path in the window's TemplateFileName.
+    virtual void SetTemplateFileName(const QString& path) = 0;
+
+    // The pacing timer (Timer1) and the flag its tick sets (TimerDone).
+    virtual void SetTimerEnabled(bool enabled) = 0;
+    virtual bool TimerEnabled() const = 0;
+    virtual int TimerInterval() const = 0;
+    // Enabled, with the next tick after `milliseconds` instead of the interval.
+    virtual void StartTimerFor(int milliseconds) = 0;
+    virtual bool IsTimerDone() const = 0;
+    virtual void SetTimerDone(bool done) = 0;
 
     // The progress gauge, hidden outside a run; SetProgress repaints at once.
     virtual void ShowProgress() = 0;
@@ -39,14 +49,10 @@ public:
     virtual void HideRunList() = 0;
 };
 
-class TPrintRun {
+class PrintRun {
 public:
-    // timer and timerDone: the pacing timer and the flag its tick sets. templateFileName: the
-    // window's trimmed template path, set by every print command.
-    TPrintRun(IPrintRunView& view, TMergeStep& merge, TWordApplication& word, TTimer& timer, bool& timerDone,
-              QString& templateFileName)
-        : view_(view), merge_(merge), word_(word), timer_(timer), timerDone_(timerDone),
-          templateFileName_(templateFileName) {}
+    PrintRun(IPrintRunView& view, MergeStep& merge, TWordApplication& word)
+        : view_(view), merge_(merge), word_(word) {}
 
     // The print button (serves SpeedButton4Click). A press while a run is in progress does nothing.
     void Execute();
@@ -66,11 +72,8 @@ private:
     void EndSteps();
 
     IPrintRunView& view_;
-    TMergeStep& merge_;
+    MergeStep& merge_;
     TWordApplication& word_;
-    TTimer& timer_;
-    bool& timerDone_;
-    QString& templateFileName_;
     bool running_ = false;
     bool stopped_ = false;
     bool endStepsDone_ = false;

@@ -1,5 +1,7 @@
 #include "util/Text.h"
 
+#include <limits>
+
 QString TrimSpaces(const QString& s) {
     qsizetype end = s.size();
     while (end > 0 && s.at(end - 1) == u' ')
@@ -43,4 +45,29 @@ bool IsNumber(const QString& s) {
             return false;
     }
     return i == n && i > body;
+}
+
+bool ParseSpinInteger(const QString& text, int& value) {
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    qint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c < u'0' || c > u'9')
+            return false;
+        magnitude = magnitude * 10 + (c.unicode() - u'0');
+        if (magnitude > qint64(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    const qint64 signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > std::numeric_limits<int>::max())
+        return false;
+    value = int(signedValue);
+    return true;
 }

@@ -10,3 +10,7 @@ QString TrimSpaces(const QString& s);
 // True when the text, after TrimSpaces, reads as a whole as a decimal real number:
 // [sign] digits [. digits] [E|e [sign] digit...], with at least something after the sign.
 bool IsNumber(const QString& s);
+
+// Reads a whole text as a decimal integer: optional sign, then one or more digits (the seconds
+// field's rule).
+bool ParseSpinInteger(const QString& text, int& value);

@@ -2,9 +2,9 @@
 // Helpers for the tests against a real office: template files written as flat ODF and turned
 // into other formats by the office itself, reading a saved document's text back, and finding
 // (and signalling) the processes of a server's office.
-#include "platform/Office.h"
-#include "platform/Office.h"
-#include "platform/office/LibreOffice.h"
+#include "office/Office.h"
+#include "office/Office.h"
+#include "office/LibreOffice.h"
 #include "support/Files.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // is broken.
 #include "OfficeFixture.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Office.h"
-#include "platform/office/LibreOffice.h"
+#include "util/Exceptions.h"
+#include "office/Office.h"
+#include "office/LibreOffice.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -2,9 +2,9 @@
 // template format, and how failures come out.
 #include "OfficeFixture.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Office.h"
-#include "platform/office/LibreOffice.h"
+#include "util/Exceptions.h"
+#include "office/Office.h"
+#include "office/LibreOffice.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

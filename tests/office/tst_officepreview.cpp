@@ -2,8 +2,8 @@
 // real X display, and the clear error when no window can be shown.
 #include "OfficeFixture.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Office.h"
+#include "util/Exceptions.h"
+#include "office/Office.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -2,8 +2,8 @@
 // office itself would pass over in silence.
 #include "OfficeFixture.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Office.h"
+#include "util/Exceptions.h"
+#include "office/Office.h"
 
 #include <QElapsedTimer>
 

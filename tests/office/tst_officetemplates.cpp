@@ -3,8 +3,8 @@
 // reported), runs no code, reaches no server, and leaves the locks beside it as they were.
 #include "OfficeFixture.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Office.h"
+#include "util/Exceptions.h"
+#include "office/Office.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

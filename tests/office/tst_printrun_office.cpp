@@ -4,11 +4,11 @@
 #include "support/VelmoraTest.h"
 
 #include "app/Form1.h"
-#include "platform/Exceptions.h"
-#include "platform/ExePath.h"
-#include "platform/widgets/Memo.h"
-#include "platform/widgets/RadioGroup.h"
-#include "platform/widgets/SpinEdit.h"
+#include "util/Exceptions.h"
+#include "os/ExePath.h"
+#include "ui/widgets/Memo.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpinEdit.h"
 
 #include <QCheckBox>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes that answer themselves and remember what they showed, and the beeps sounded.
-#include "platform/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <QList>
 #include <QString>

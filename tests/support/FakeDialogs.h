@@ -1,6 +1,6 @@
 #pragma once
 // File dialogs that answer with a scripted pick (or a cancel) and note what they were shown.
-#include "platform/FileDialogs.h"
+#include "ui/FileDialogs.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 // A recording stand-in for the word processor: every call lands in a log, and any step can be
 // told to fail or to report the marker missing.
-#include "platform/Exceptions.h"
-#include "platform/Office.h"
+#include "util/Exceptions.h"
+#include "office/Office.h"
 
 #include <QSet>
 #include <QString>

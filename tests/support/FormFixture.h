@@ -1,7 +1,7 @@
 #pragma once
 // A main window living in a temporary executable folder, with the recording office behind it.
 #include "app/Form1.h"
-#include "platform/ExePath.h"
+#include "os/ExePath.h"
 #include "support/FakeOffice.h"
 #include "support/Files.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Test entry point with the program's own application object (its error handler, font and style).
 #include "app/Program.h"
-#include "platform/Application.h"
+#include "ui/Application.h"
 
 #include <QtTest>
 

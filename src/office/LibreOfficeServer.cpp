@@ -1,0 +1,222 @@
+// IOfficeServer over LibreOffice Writer: Velmora's own office (OfficeInstance), reached over
+// UNO (Session, in the office module loaded on first use) from one worker thread (OfficeWorker),
+// every call bounded.
+//
+// The objects here live on the window thread and hand each call to the worker; they never touch
+// UNO themselves. A call past its bound ends the hung office and gives up the worker; the next
+// use starts both afresh. A lost bridge (office closed or killed) drops the connection, so that
+// the next use connects again.
+#include "office/LibreOfficeServer.h"
+
+#include "office/LibreOffice.h"
+#include "office/Module.h"
+#include "office/OfficeCall.h"
+#include "util/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace office {
+
+namespace {
+
+constexpr const char* kUreBootstrap = "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc";
+// Letting go of the office never waits longer than this.
+constexpr auto kReleaseBound = std::chrono::milliseconds(10'000);
+
+} // namespace
+
+QString Duration(std::chrono::milliseconds d) {
+    if (d >= std::chrono::minutes(2) && d.count() % 60'000 == 0)
+        return QStringLiteral("%1 min").arg(d.count() / 60'000);
+    return QStringLiteral("%1 s").arg(double(d.count()) / 1000.0, 0, 'g', 3);
+}
+
+LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds) {
+    // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
+    setenv("URE_BOOTSTRAP", kUreBootstrap, 0);
+}
+
+LibreOfficeServer::~LibreOfficeServer() {
+    EndOffice();
+    instance_.reset();
+}
+
+void LibreOfficeServer::Hung(const char* operation, std::chrono::milliseconds bound) {
+    // The worker stays in its call until the office is gone; the next use starts both afresh.
+    worker_->Abandon();
+    worker_.reset();
+    if (connecting_)
+        connecting_->store(true);
+    if (instance_)
+        instance_->End(std::chrono::milliseconds(0)); // a stopped process only dies of SIGKILL
+    ForgetDocuments();
+    session_.reset();
+    Raise(QStringLiteral("The office suite did not answer within %1 while %2; it has been ended")
+              .arg(Duration(bound), QString::fromLatin1(operation)),
+          kTimeout);
+}
+
+void LibreOfficeServer::DropIfLost() noexcept {
+    if (session_ && !session_->Usable())
+        Disconnect();
+}
+
+void LibreOfficeServer::Connect() {
+    if (Connected())
+        return;
+    Disconnect();
+    if (!instance_)
+        instance_ = std::make_shared<OfficeInstance>();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    connecting_ = cancelled;
+    const auto deadline = std::chrono::steady_clock::now() + bounds_.start;
+    try {
+        // A little longer than the start's own deadline, so that its clearer message wins.
+        session_ = Call<std::shared_ptr<Session>>(
+            "starting the office suite", bounds_.start + std::chrono::milliseconds(500),
+            [instance = instance_, deadline, cancelled, started] {
+                return OfficeModule().Connect(instance, deadline, cancelled, started);
+            });
+    } catch (const EOleException&) {
+        connecting_.reset();
+        // An office we launched that never answered: end it, and give the next start a new profile.
+        if (started->load() && instance_) {
+            instance_->End(std::chrono::milliseconds(0));
+            instance_->DiscardProfile();
+        }
+        throw;
+    }
+    connecting_.reset();
+}
+
+std::vector<std::shared_ptr<SessionDocument>> LibreOfficeServer::ForgetDocuments() noexcept {
+    std::vector<std::shared_ptr<SessionDocument>> docs;
+    for (auto& weak : documents_)
+        if (auto doc = weak.lock())
+            if (auto d = doc->Forget())
+                docs.push_back(std::move(d));
+    documents_.clear();
+    active_.reset();
+    return docs;
+}
+
+void LibreOfficeServer::Disconnect() noexcept {
+    std::vector<std::shared_ptr<SessionDocument>> docs = ForgetDocuments();
+    std::shared_ptr<Session> session = std::move(session_);
+    if (session && worker_) {
+        try {
+            // Every reference into the office goes on the worker, then the bridge.
+            const bool done = worker_->Run(
+                [session, docs = std::move(docs)]() mutable {
+                    docs.clear();
+                    session->Release();
+                },
+                std::chrono::steady_clock::now() + std::min(bounds_.call, std::chrono::milliseconds(kReleaseBound)));
+            if (!done) {
+                worker_->Abandon();
+                if (instance_)
+                    instance_->End(std::chrono::milliseconds(0));
+            }
+        } catch (...) {
+        }
+    }
+    worker_.reset();
+}
+
+void LibreOfficeServer::EndOffice() noexcept {
+    Disconnect();
+    if (instance_)
+        instance_->End(kEndGrace);
+    restartOffice_ = false;
+}
+
+std::vector<std::shared_ptr<LibreOfficeDocument>> LibreOfficeServer::DocumentsOpen() {
+    std::vector<std::shared_ptr<LibreOfficeDocument>> open;
+    std::erase_if(documents_, [&](const std::weak_ptr<LibreOfficeDocument>& weak) {
+        auto doc = weak.lock();
+        if (!doc || !doc->IsOpen())
+            return true;
+        open.push_back(std::move(doc));
+        return false;
+    });
+    return open;
+}
+
+std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        Raise(QStringLiteral("This file could not be found (%1)").arg(QDir::toNativeSeparators(path)), kInvalidArg);
+    const QString url = OfficeModule().FileUrl(path);
+    if (restartOffice_) {
+        // It reads the printers only when it starts: one added since is seen by a new office.
+        EndOffice();
+    }
+    // The office may have gone since the last call (or restarted itself after its first start
+    // on a new profile, even while we connect): one fresh connection, then give up.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            Connect();
+            const bool show = visible_;
+            auto doc = Call<std::shared_ptr<SessionDocument>>(
+                "opening the document", bounds_.call,
+                [session = session_, url, path, show] { return session->Load(url, path, show); });
+            auto facade = std::make_shared<LibreOfficeDocument>(*this, session_, std::move(doc));
+            documents_.push_back(facade);
+            active_ = facade;
+            return facade;
+        } catch (const EOleException& e) {
+            // Not when it could not be started or reached, nor when it hung and was ended on purpose.
+            if (attempt == 0 && !Connected() && e.ErrorCode() != kTimeout && e.ErrorCode() != kServerExecFailure)
+                continue;
+            throw;
+        }
+    }
+}
+
+std::shared_ptr<IOfficeDocument> LibreOfficeServer::ActiveDocument() {
+    auto doc = active_.lock();
+    if (doc && !doc->IsOpen())
+        doc.reset();
+    return doc;
+}
+
+bool LibreOfficeServer::Visible() {
+    if (auto doc = active_.lock(); doc && doc->IsOpen()) {
+        const auto shown = Call<std::optional<bool>>(
+            "looking at its window", bounds_.call,
+            [session = doc->SessionOf(), d = doc->Doc()] { return session->WindowVisible(*d); });
+        if (shown)
+            return *shown;
+    }
+    return visible_;
+}
+
+void LibreOfficeServer::SetVisible(bool visible) {
+    visible_ = visible;
+    const auto open = DocumentsOpen();
+    if (open.empty())
+        return;
+    std::vector<std::shared_ptr<SessionDocument>> docs;
+    for (const auto& doc : open)
+        docs.push_back(doc->Doc());
+    Run(visible ? "showing its window" : "hiding its window", bounds_.call,
+        [session = session_, docs = std::move(docs), visible] {
+            for (const auto& d : docs)
+                session->SetWindowVisible(*d, visible);
+        });
+}
+
+QString ProfileFolder(const IOfficeServer& server) {
+    const auto* ours = dynamic_cast<const LibreOfficeServer*>(&server);
+    return ours ? ours->Profile() : QString();
+}
+
+} // namespace office
+
+std::unique_ptr<IOfficeServer> CreateLibreOfficeServer(const OfficeBounds& bounds) {
+    return std::make_unique<office::LibreOfficeServer>(bounds);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The office module: the part of the layer that speaks UNO to the office and asks the print
+// scheduler, built as a library of its own (libvelmora-office.so) and loaded the first time the
+// office is needed, so that starting the program does not load the office's and the printing
+// system's libraries. Nothing outside the module includes a UNO or CUPS header.
+#include "office/Session.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace office {
+
+class IOfficeModule {
+public:
+    // Connects to the office on the process's pipe, starting it when nobody listens there.
+    // Gives up at `deadline`, or once `cancelled` is set; sets `started` when it launched the office.
+    virtual std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> process,
+                                             std::chrono::steady_clock::time_point deadline,
+                                             std::shared_ptr<std::atomic<bool>> cancelled,
+                                             std::shared_ptr<std::atomic<bool>> started) = 0;
+    // The office's file URL of a path (made absolute). Raises for a path that has none.
+    virtual QString FileUrl(const QString& path) = 0;
+    // Raises unless the printer can print (the scheduler answering within `bound`); else how many
+    // jobs, on any queue, have not finished yet (the scheduler's limit counts those).
+    virtual int UnfinishedJobs(const QString& printer, std::chrono::milliseconds bound) = 0;
+
+protected:
+    ~IOfficeModule() = default; // the module owns it for the program's lifetime
+};
+
+// The module, loaded on the first call; raises EOleException when it cannot be loaded.
+IOfficeModule& OfficeModule();
+
+// The name of the module's entry point: `IOfficeModule* velmora_office_module()`.
+inline constexpr const char* kOfficeModuleEntry = "velmora_office_module";
+inline constexpr const char* kOfficeModuleFile = "libvelmora-office.so";
+
+} // namespace office

@@ -1,0 +1,371 @@
+#include "office/OfficeInstance.h"
+
+#include "util/Exceptions.h"
+#include "os/Process.h"
+#include "office/LibreOffice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QThread>
+#include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <mutex>
+#include <pwd.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace office {
+
+namespace {
+
+constexpr const char* kOfficeBinary = "/usr/lib/libreoffice/program/soffice";
+constexpr const char* kOfficeRegistry = "/usr/lib/libreoffice/share/registry/main.xcd";
+constexpr int kMaxSlots = 64;
+// Written beside a profile made with the settings below; a profile of another version is made anew.
+constexpr const char* kProfileVersion = "velmora-profile 1\n";
+
+QString HomeDir() {
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return QString::fromLocal8Bit(h);
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return QString::fromLocal8Bit(pw->pw_dir);
+    return QStringLiteral("/");
+}
+
+// FNV-1a: stable across runs and Qt versions, unlike qHash.
+std::uint32_t StableHash(const QByteArray& bytes) {
+    std::uint32_t h = 2166136261u;
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// Offices still running when the program ends without closing its window the ordinary way.
+std::mutex g_liveMutex;
+std::set<OfficeInstance*> g_live;
+
+void EndLiveOfficesAtExit() {
+    std::lock_guard lock(g_liveMutex);
+    for (OfficeInstance* instance : g_live)
+        instance->End(std::chrono::milliseconds(500));
+}
+
+void Register(OfficeInstance* instance) {
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { std::atexit(EndLiveOfficesAtExit); });
+    std::lock_guard lock(g_liveMutex);
+    g_live.insert(instance);
+}
+
+void Unregister(OfficeInstance* instance) {
+    std::lock_guard lock(g_liveMutex);
+    g_live.erase(instance);
+}
+
+bool MakeFolder(const QString& path) {
+    if (QFileInfo(path).isDir())
+        return true;
+    if (!QDir().mkpath(path))
+        return false;
+    ::chmod(QFile::encodeName(path).constData(), 0700); // profiles hold the user's print settings
+    return true;
+}
+
+// The office maps file URLs to names in its locale's encoding: without a UTF-8 locale it
+// cannot find a file whose name holds Cyrillic letters. Give it one when ours is not. It
+// must not join the desktop session either: it is ours, not an application of the user's.
+QByteArrayList OfficeEnvironment() {
+    QByteArrayList env;
+    const bool utf8 = QByteArray(nl_langinfo(CODESET)) == "UTF-8";
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!utf8 && entry.startsWith("LC_ALL="))
+            continue;
+        if (entry.startsWith("SESSION_MANAGER="))
+            continue;
+        env << entry;
+    }
+    if (!utf8)
+        env << "LC_ALL=C.UTF-8";
+    return env;
+}
+
+// The office's own version ("7.4"): with it in the profile no what's-new notice appears.
+QString OfficeVersion() {
+    static const QString version = [] {
+        QFile f(QString::fromLatin1(kOfficeRegistry));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        static const QRegularExpression pattern(
+            QStringLiteral(R"(oor:name="ooSetupVersion">\s*<value>([0-9.]+)</value>)"));
+        return pattern.match(QString::fromUtf8(f.readAll())).captured(1);
+    }();
+    return version;
+}
+
+struct Setting {
+    const char* path;
+    const char* name;
+    QString value;
+};
+
+// The settings a profile must hold: no macro ever runs, nothing outside is fetched or followed,
+// no recovery or autosave, no first-start, tip or what's-new dialogs, no update check, and the
+// office's own printer for every document. (Lock files stay on: without them a failed save never
+// returns; the read-only loads make none beside the template anyway.)
+const QList<Setting>& Hardened() {
+    static const QList<Setting> settings = [] {
+        QList<Setting> list{
+            {"/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "true"},
+            {"/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "3"},
+            {"/org.openoffice.Office.Common/Security/Scripting", "OfficeBasic", "0"},
+            {"/org.openoffice.Office.Common/Security/Scripting", "ExecutePlugins", "false"},
+            {"/org.openoffice.Office.Common/Security/Scripting", "SecureURL", QString()},
+            {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true"},
+            {"/org.openoffice.Office.Writer/Content/Update", "Link", "0"},
+            {"/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false"},
+            {"/org.openoffice.Office.Common/Misc", "FirstRun", "false"},
+            {"/org.openoffice.Office.Common/Misc", "CrashReport", "false"},
+            {"/org.openoffice.Office.Common/Save/Document", "LoadPrinter", "false"},
+            {"/org.openoffice.Office.Common/Save/Document", "WarnAlienFormat", "false"},
+            {"/org.openoffice.Office.Recovery/RecoveryInfo", "Enabled", "false"},
+            {"/org.openoffice.Office.Recovery/AutoSave", "Enabled", "false"},
+            {"/org.openoffice.Office.Recovery/AutoSave", "UserAutoSaveEnabled", "false"},
+            {"/org.openoffice.Office.Update/Update", "Enabled", "false"},
+            {"/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true"},
+            {"/org.openoffice.Setup/Office", "MigrationCompleted", "true"},
+            {"/org.openoffice.Setup/Product", "LastTimeDonateShown", "4102444800"},
+            {"/org.openoffice.Setup/Product", "LastTimeGetInvolvedShown", "4102444800"},
+        };
+        if (const QString version = OfficeVersion(); !version.isEmpty())
+            list.append({"/org.openoffice.Setup/Product", "ooSetupLastVersion", version});
+        return list;
+    }();
+    return settings;
+}
+
+// One setting as the office itself writes it in the profile.
+QByteArray Item(const Setting& s, bool emptyTag) {
+    QByteArray value = s.value.isEmpty() ? QByteArray(emptyTag ? "<value/>" : "<value></value>")
+                                         : "<value>" + s.value.toUtf8() + "</value>";
+    return "<item oor:path=\"" + QByteArray(s.path) + "\"><prop oor:name=\"" + s.name + "\" oor:op=\"fuse\">" + value;
+}
+
+QByteArray HardenedSettings() {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                     "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+    for (const Setting& s : Hardened())
+        xml += Item(s, false) + "</prop></item>\n";
+    xml += "</oor:items>\n";
+    return xml;
+}
+
+// The office keeps what it does not understand out of the profile and rewrites the file as it
+// goes; a profile that lost one of our settings is not to be trusted.
+bool SettingsIntact(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray xml = f.readAll();
+    for (const Setting& s : Hardened())
+        if (!xml.contains(Item(s, false)) && !xml.contains(Item(s, true)))
+            return false;
+    return true;
+}
+
+bool Exists(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) S ...": a zombie has ended, it only waits to be reaped.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
+}
+
+} // namespace
+
+QByteArray ProfileSettings() { return HardenedSettings(); }
+
+QString CacheFolder() {
+    // A relative XDG_CACHE_HOME is to be ignored.
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString base = xdg.startsWith(u'/') ? xdg : HomeDir() + QStringLiteral("/.cache");
+    return QDir::cleanPath(base + QStringLiteral("/velmora"));
+}
+
+QString PipeName(const QString& profileFolder) {
+    return QStringLiteral("velmora-%1-%2")
+        .arg(getuid())
+        .arg(StableHash(profileFolder.toUtf8()), 8, 16, QLatin1Char('0'));
+}
+
+QString ConnectUrl(const QString& pipeName) {
+    return QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName);
+}
+
+QList<qint64> ProcessesOnProfile(const QString& profileFolder) {
+    const QByteArray argument =
+        "-env:UserInstallation=" + QUrl::fromLocalFile(profileFolder).toEncoded(QUrl::FullyEncoded);
+    QList<qint64> pids;
+    const uid_t me = getuid();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok || pid == getpid())
+            continue;
+        struct stat st;
+        if (::stat(QByteArray("/proc/" + entry.toLatin1()).constData(), &st) != 0 || st.st_uid != me)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        if (cmdline.readAll().split('\0').contains(argument))
+            pids << pid;
+    }
+    return pids;
+}
+
+OfficeInstance::OfficeInstance() {
+    const QString base = CacheFolder();
+    if (!MakeFolder(base))
+        Raise(QStringLiteral("Cannot make the folder %1 for the office suite's profile").arg(base), kServerExecFailure);
+    for (int n = 1; n <= kMaxSlots && lockFd_ < 0; ++n) {
+        const QString slot = base + QStringLiteral("/office-%1").arg(n);
+        if (!MakeFolder(slot))
+            continue;
+        const int fd = ::open(QFile::encodeName(slot + QStringLiteral("/lock")).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        lockFd_ = fd;
+        slot_ = slot;
+    }
+    if (lockFd_ < 0)
+        Raise(QStringLiteral("Cannot make a profile for the office suite in %1").arg(base), kServerExecFailure);
+    profile_ = slot_ + QStringLiteral("/profile");
+    profileUrl_ = QString::fromLatin1(QUrl::fromLocalFile(profile_).toEncoded(QUrl::FullyEncoded));
+    pipe_ = office::PipeName(profile_);
+    jobs_ = slot_ + QStringLiteral("/jobs");
+    QDir(jobs_).removeRecursively();
+    MakeFolder(jobs_);
+    Register(this);
+    // Left by a program that died without ending it.
+    End(std::chrono::milliseconds(1000));
+}
+
+OfficeInstance::~OfficeInstance() {
+    End(kEndGrace);
+    Unregister(this);
+    QDir(jobs_).removeRecursively();
+    ::close(lockFd_);
+}
+
+bool OfficeInstance::ProfileIsOurs() const {
+    QFile made(slot_ + QStringLiteral("/made"));
+    return made.open(QIODevice::ReadOnly) && made.readAll() == kProfileVersion &&
+           QFileInfo(profile_ + QStringLiteral("/user")).isDir() &&
+           SettingsIntact(profile_ + QStringLiteral("/user/registrymodifications.xcu"));
+}
+
+void OfficeInstance::MakeProfile() {
+    QFile::remove(slot_ + QStringLiteral("/made"));
+    QDir(profile_).removeRecursively();
+    const QString user = profile_ + QStringLiteral("/user");
+    if (!MakeFolder(profile_) || !QDir().mkpath(user))
+        Raise(QStringLiteral("Cannot make the office suite's profile in %1").arg(profile_), kServerExecFailure);
+    QSaveFile settings(user + QStringLiteral("/registrymodifications.xcu"));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write(HardenedSettings()) < 0 || !settings.commit())
+        Raise(QStringLiteral("Cannot write the office suite's settings in %1").arg(user), kServerExecFailure);
+    QFile made(slot_ + QStringLiteral("/made"));
+    if (!made.open(QIODevice::WriteOnly) || made.write(kProfileVersion) < 0)
+        Raise(QStringLiteral("Cannot write the office suite's profile in %1").arg(slot_), kServerExecFailure);
+}
+
+void OfficeInstance::DiscardProfile() noexcept { QFile::remove(slot_ + QStringLiteral("/made")); }
+
+void OfficeInstance::Start(bool headless) {
+    if (!ProfileIsOurs())
+        MakeProfile();
+    // The slot is ours, so a lock left in the profile is stale.
+    QFile::remove(profile_ + QStringLiteral("/.lock"));
+
+    QByteArray program = kOfficeBinary;
+    if (::access(kOfficeBinary, X_OK) != 0) {
+        if (const int error = FindProgram("soffice", program))
+            Raise(QStringLiteral("Cannot start the office suite (soffice): %1").arg(QString::fromLocal8Bit(strerror(error))),
+                  kServerExecFailure);
+    }
+    const QByteArrayList argv{program,
+                              headless ? "--headless" : "--invisible",
+                              "--norestore",
+                              "--nologo",
+                              "--nodefault",
+                              "--nolockcheck",
+                              "-env:UserInstallation=" + profileUrl_.toLatin1(),
+                              "--accept=pipe,name=" + pipe_.toLatin1() + ";urp;StarOffice.ComponentContext"};
+    const QByteArrayList env = OfficeEnvironment();
+    const DetachedStart started = StartDetached(program, argv, &env);
+    if (started.error != 0)
+        Raise(QStringLiteral("Cannot start the office suite (%1): %2")
+                  .arg(QString::fromLocal8Bit(program), QString::fromLocal8Bit(strerror(started.error))),
+              kServerExecFailure);
+    started_ = started.pid;
+}
+
+bool OfficeInstance::StartedProcessEnded() const {
+    const pid_t pid = started_;
+    return pid > 0 && !Exists(pid);
+}
+
+QList<pid_t> OfficeInstance::Processes() const {
+    QList<pid_t> pids;
+    for (qint64 pid : ProcessesOnProfile(profile_))
+        pids << pid_t(pid);
+    return pids;
+}
+
+void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
+    try {
+        QList<pid_t> pids = Processes();
+        if (pids.isEmpty())
+            return;
+        for (pid_t pid : pids)
+            ::kill(pid, SIGTERM);
+        const auto waitGone = [&](std::chrono::milliseconds limit) {
+            const auto until = std::chrono::steady_clock::now() + limit;
+            while (!pids.isEmpty() && std::chrono::steady_clock::now() < until) {
+                QThread::msleep(20);
+                pids.removeIf([](pid_t pid) { return !Exists(pid); });
+            }
+        };
+        waitGone(grace);
+        for (pid_t pid : pids)
+            ::kill(pid, SIGKILL);
+        waitGone(std::chrono::milliseconds(1000));
+    } catch (...) {
+    }
+}
+
+} // namespace office

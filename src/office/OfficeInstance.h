@@ -1,0 +1,62 @@
+#pragma once
+// Velmora's own office, apart from the user's: a profile of its own in the user's cache folder,
+// a pipe named after that profile, started detached, found by its profile, ended by signals.
+//
+// Profiles live in numbered slots (CacheFolder()/office-1, office-2, ...). Each slot is guarded
+// by a lock that one OfficeInstance holds for its lifetime, so two programs never share an
+// office and closing one never disturbs a run in the other; slot 1 is reused run after run.
+// An office still running on a slot when it is taken was left by a program that died: it is
+// ended. Nothing here touches UNO.
+#include "office/Session.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <sys/types.h>
+
+namespace office {
+
+class OfficeInstance final : public IOfficeProcess {
+public:
+    // Takes the first free slot, ending an office left on it. Raises EOleException when no
+    // slot can be made (cache folder not writable).
+    OfficeInstance();
+    // Ends the office and lets the slot go.
+    ~OfficeInstance() override;
+    OfficeInstance(const OfficeInstance&) = delete;
+    OfficeInstance& operator=(const OfficeInstance&) = delete;
+
+    QString ProfileFolder() const { return profile_; }
+    QString ProfileUrl() const { return profileUrl_; }
+    QString PipeName() const override { return pipe_; }
+    // A folder of the slot for the print copies named after their recipients.
+    QString JobsFolder() const { return jobs_; }
+
+    // Makes the profile when it is missing or not ours, then starts the office detached,
+    // headless when there is no display. Raises EOleException when it cannot be started.
+    void Start(bool headless) override;
+    // The process that Start launched has ended (the office itself may live on in its child).
+    bool StartedProcessEnded() const override;
+    // Ids of this user's processes running on our profile.
+    QList<pid_t> Processes() const override;
+    // Ends them: SIGTERM, then SIGKILL for what is left after `grace`. Returns once none is left
+    // (or after a second more). Never raises.
+    void End(std::chrono::milliseconds grace) noexcept;
+    // The next Start makes the profile anew (call once the office has ended).
+    void DiscardProfile() noexcept override;
+
+private:
+    bool ProfileIsOurs() const;
+    void MakeProfile();
+
+    QString slot_, profile_, profileUrl_, pipe_, jobs_;
+    int lockFd_ = -1;
+    std::atomic<pid_t> started_{0};
+};
+
+// How long ending our office waits for it to quit before it is killed.
+inline constexpr std::chrono::milliseconds kEndGrace{3000};
+
+} // namespace office

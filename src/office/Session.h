@@ -1,0 +1,78 @@
+#pragma once
+// One connection to our office and the documents open in it, as the rest of the layer sees it.
+// The connection itself speaks UNO and lives in the office module (see Module.h), loaded on
+// first use; everything here runs on the office worker's thread (see Worker.h). Every failure
+// leaves as EOleException, and a lost bridge (the office quit or was killed) makes the session
+// unusable.
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+namespace office {
+
+struct DocumentParts;
+
+// A document open in the office, as the worker holds it; made and understood by the session.
+class SessionDocument {
+public:
+    explicit SessionDocument(std::unique_ptr<DocumentParts> parts);
+    ~SessionDocument();
+    DocumentParts& Parts() { return *parts_; }
+
+private:
+    std::unique_ptr<DocumentParts> parts_;
+};
+
+// What one print attempt came to.
+enum class PrintResult {
+    Printed, // handed to the scheduler
+    Refused, // the office could not spool it (e.g. the queue is full): it says no more
+};
+
+// What connecting needs of Velmora's own office process (see OfficeInstance.h).
+class IOfficeProcess {
+public:
+    virtual ~IOfficeProcess() = default;
+    virtual QString PipeName() const = 0;
+    // Starts the office detached, headless when there is no display.
+    virtual void Start(bool headless) = 0;
+    // The process that Start launched has ended (the office itself may live on in its child).
+    virtual bool StartedProcessEnded() const = 0;
+    // Ids of this user's processes running on our profile.
+    virtual QList<pid_t> Processes() const = 0;
+    // The next Start makes the profile anew.
+    virtual void DiscardProfile() noexcept = 0;
+};
+
+class Session {
+public:
+    virtual ~Session() = default;
+
+    // False once the bridge went down or Release ran.
+    virtual bool Usable() const = 0;
+
+    // Opens `url` (the file `path` as the caller named it) hidden, read-only, with macros off
+    // and no links updated; shows its window when `show`.
+    virtual std::shared_ptr<SessionDocument> Load(const QString& url, const QString& path, bool show) = 0;
+    virtual std::optional<bool> WindowVisible(SessionDocument& doc) = 0;
+    virtual void SetWindowVisible(SessionDocument& doc, bool visible) = 0;
+    virtual bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) = 0;
+    virtual void StoreAs(SessionDocument& doc, const QString& url) = 0;
+    // Gives the document the name `titleUrl` (when not empty) so that its job carries that
+    // name, checks the printer with the scheduler, and prints.
+    virtual PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) = 0;
+    // The printer the office prints on (read once per session).
+    virtual QString PrinterName(SessionDocument& doc) = 0;
+    virtual void Preview(SessionDocument& doc) = 0;
+    virtual void Close(SessionDocument& doc) = 0;
+
+    // Lets go of the office: every reference, the bridge, our local context. Never raises.
+    virtual void Release() noexcept = 0;
+};
+
+} // namespace office

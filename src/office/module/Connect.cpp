@@ -1,0 +1,146 @@
+// Connecting to our office over its pipe, letting go of it, and the module's entry point.
+#include "office/module/UnoSession.h"
+
+#include "office/Module.h"
+#include "office/module/PrintScheduler.h"
+
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <cppuhelper/bootstrap.hxx>
+
+#include <cstdlib>
+#include <thread>
+
+namespace office {
+
+namespace {
+
+// How often connecting looks again once the office has been started.
+constexpr auto kConnectRetry = std::chrono::milliseconds(10);
+
+} // namespace
+
+bool DisplayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+UnoSession::UnoSession() : parts_(std::make_unique<SessionParts>()) {}
+
+UnoSession::~UnoSession() { Release(); }
+
+bool UnoSession::Usable() const { return !parts_->released && !parts_->lost->load(); }
+
+std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> instance,
+                                          std::chrono::steady_clock::time_point deadline,
+                                          std::shared_ptr<std::atomic<bool>> cancelled,
+                                          std::shared_ptr<std::atomic<bool>> started) {
+    std::shared_ptr<UnoSession> session(new UnoSession);
+    SessionParts& s = *session->parts_;
+    try {
+        s.local = cppu::defaultBootstrap_InitialComponentContext();
+    } catch (const css::uno::Exception& e) {
+        Raise(Description(e), kServerExecFailure);
+    }
+
+    const OUString pipe = ToOU(QStringLiteral("pipe,name=%1").arg(instance->PipeName()));
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    bool remade = false;
+    try {
+        auto connector = css::connection::Connector::create(s.local);
+        auto factory = css::bridge::BridgeFactory::create(s.local);
+        for (;;) {
+            try {
+                auto connection = connector->connect(pipe);
+                s.bridge = factory->createBridge(OUString(), "urp", connection, nullptr);
+                break;
+            } catch (const css::connection::NoConnectException&) {
+                if (cancelled->load())
+                    Raise(QStringLiteral("Starting the office suite was given up"), kServerExecFailure);
+                if (!started->load()) {
+                    s.headless = !DisplayAvailable();
+                    instance->Start(s.headless);
+                    started->store(true);
+                } else if (instance->StartedProcessEnded() && instance->Processes().isEmpty()) {
+                    // It went without ever listening: a profile it cannot use. Once more on a new one.
+                    if (remade)
+                        Raise(QStringLiteral("The office suite exited at start"), kServerExecFailure);
+                    remade = true;
+                    instance->DiscardProfile();
+                    instance->Start(s.headless);
+                }
+                if (std::chrono::steady_clock::now() >= deadline)
+                    Raise(QStringLiteral("The office suite did not answer on pipe %1 within %2 s")
+                              .arg(instance->PipeName())
+                              .arg(double(bound.count()) / 1000.0, 0, 'g', 3),
+                          kServerExecFailure);
+                std::this_thread::sleep_for(kConnectRetry);
+            }
+        }
+        Reference<css::lang::XComponent>(s.bridge, UNO_QUERY_THROW)->addEventListener(new BridgeWatcher(s.lost));
+        s.remote.set(s.bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY);
+        if (!s.remote.is())
+            Raise(QStringLiteral("Interface not supported"), 0x80004002u);
+        s.loader.set(css::frame::Desktop::create(s.remote), UNO_QUERY_THROW);
+    } catch (const EOleException&) {
+        session->Release();
+        throw;
+    } catch (const css::uno::Exception& e) {
+        const std::uint32_t code = CurrentCode();
+        session->Release();
+        Raise(Description(e), code);
+    }
+    return session;
+}
+
+void UnoSession::Release() noexcept {
+    SessionParts& s = *parts_;
+    s.released = true;
+    try {
+        s.dispatcher.clear();
+        s.loader.clear();
+        s.remote.clear();
+        if (Reference<css::lang::XComponent> c{s.bridge, UNO_QUERY}; c.is())
+            c->dispose();
+    } catch (...) {
+    }
+    s.bridge.clear();
+    try {
+        if (Reference<css::lang::XComponent> c{s.local, UNO_QUERY}; c.is())
+            c->dispose();
+    } catch (...) {
+    }
+    s.local.clear();
+}
+
+// ---- the module's entry ----------------------------------------------------------------
+
+namespace {
+
+class UnoModule final : public IOfficeModule {
+public:
+    std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> process,
+                                     std::chrono::steady_clock::time_point deadline,
+                                     std::shared_ptr<std::atomic<bool>> cancelled,
+                                     std::shared_ptr<std::atomic<bool>> started) override {
+        return UnoSession::Connect(std::move(process), deadline, std::move(cancelled), std::move(started));
+    }
+    QString FileUrl(const QString& path) override { return office::FileUrl(path); }
+    int UnfinishedJobs(const QString& printer, std::chrono::milliseconds bound) override {
+        PrintScheduler scheduler(bound);
+        CheckPrinterReady(scheduler, printer);
+        return scheduler.ActiveJobs();
+    }
+};
+
+} // namespace
+
+} // namespace office
+
+extern "C" __attribute__((visibility("default"))) office::IOfficeModule* velmora_office_module() {
+    static office::UnoModule module;
+    return &module;
+}

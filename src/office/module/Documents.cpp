@@ -1,0 +1,270 @@
+// The session's work on documents over UNO: load, find and replace, store, print, preview, close.
+#include "office/module/UnoSession.h"
+
+#include "office/module/PrintScheduler.h"
+
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/DispatchResultEvent.hpp>
+#include <com/sun/star/frame/DispatchResultState.hpp>
+#include <com/sun/star/frame/XController2.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
+#include <com/sun/star/view/XPrintJobBroadcaster.hpp>
+
+#include <future>
+
+namespace office {
+
+namespace {
+
+// After print() returns, how long the job's final state may take to arrive.
+constexpr auto kPrintStateTimeout = std::chrono::seconds(30);
+
+// findFirst falls back to frames, headers, footers and notes when the body has no match, so a
+// hit counts only when it lies in the body or in a cell of a table reachable from the body.
+bool InMainText(const Reference<css::text::XText>& where, const Reference<css::text::XText>& body) {
+    if (where == body)
+        return true;
+    if (!Reference<css::table::XCell>(where, UNO_QUERY).is())
+        return false;
+    // Walk the body's tables, nested ones included, looking for that cell.
+    std::vector<Reference<css::text::XText>> texts{body};
+    for (std::size_t i = 0; i < texts.size() && i < 10000; ++i) {
+        Reference<css::container::XEnumerationAccess> access(texts[i], UNO_QUERY);
+        if (!access.is())
+            continue;
+        auto items = access->createEnumeration();
+        while (items->hasMoreElements()) {
+            Reference<css::text::XTextTable> table(items->nextElement(), UNO_QUERY);
+            if (!table.is())
+                continue;
+            for (const OUString& name : table->getCellNames()) {
+                Reference<css::text::XText> cell(table->getCellByName(name), UNO_QUERY);
+                if (!cell.is())
+                    continue;
+                if (cell == where)
+                    return true;
+                texts.push_back(cell);
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+SessionDocument::SessionDocument(std::unique_ptr<DocumentParts> parts) : parts_(std::move(parts)) {}
+SessionDocument::~SessionDocument() = default;
+
+Reference<css::frame::XFrame> Frame(DocumentParts& d) {
+    if (!d.frameKnown) {
+        Reference<css::frame::XModel> model(d.component, UNO_QUERY_THROW);
+        if (Reference<css::frame::XController> controller = model->getCurrentController(); controller.is())
+            d.frame = controller->getFrame();
+        if (d.frame.is())
+            d.window = d.frame->getContainerWindow();
+        d.frameKnown = true;
+    }
+    return d.frame;
+}
+
+void Show(DocumentParts& d, bool visible) {
+    Frame(d);
+    if (!d.window.is())
+        return;
+    d.window->setVisible(visible);
+    if (visible)
+        if (Reference<css::awt::XTopWindow> top{d.window, UNO_QUERY}; top.is())
+            top->toFront();
+}
+
+std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QString& path, bool show) {
+    if (!Usable())
+        Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
+    try {
+        // Read-only: no lock file beside the template, and one open elsewhere still opens.
+        Reference<css::lang::XComponent> component = parts_->loader->loadComponentFromURL(
+            ToOU(url), "_blank", 0,
+            Props({Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true)),
+                   Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+                   Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))}));
+        if (!component.is())
+            Raise(QStringLiteral("Cannot open the document %1").arg(path), kInvalidArg);
+        auto parts = std::make_unique<DocumentParts>();
+        parts->component = component;
+        auto doc = std::make_shared<SessionDocument>(std::move(parts));
+        if (show)
+            Show(doc->Parts(), true);
+        return doc;
+    } catch (const css::uno::Exception& e) {
+        const std::uint32_t code = CurrentCode();
+        if (code == kDisconnected)
+            parts_->lost->store(true);
+        // The office names the file by its URL, percent-encoded: the user knows it by its path.
+        Raise(NamePathInMessage(Description(e), url, path), code);
+    }
+}
+
+std::optional<bool> UnoSession::WindowVisible(SessionDocument& doc) {
+    return Guard([&]() -> std::optional<bool> {
+        DocumentParts& d = doc.Parts();
+        Frame(d);
+        if (Reference<css::awt::XWindow2> window{d.window, UNO_QUERY}; window.is())
+            return window->isVisible();
+        return std::nullopt;
+    });
+}
+
+void UnoSession::SetWindowVisible(SessionDocument& doc, bool visible) {
+    Guard([&] { Show(doc.Parts(), visible); });
+}
+
+bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) {
+    if (findText.isEmpty())
+        return false;
+    return Guard([&] {
+        DocumentParts& d = doc.Parts();
+        if (!d.searchable.is()) {
+            d.searchable.set(d.component, UNO_QUERY_THROW);
+            d.body = Reference<css::text::XTextDocument>(d.component, UNO_QUERY_THROW)->getText();
+        }
+        // A new descriptor searches literal text, any case, inside words too: as a plain find does.
+        Reference<css::util::XSearchDescriptor> descriptor = d.searchable->createSearchDescriptor();
+        descriptor->setSearchString(ToOU(findText));
+        Reference<css::uno::XInterface> found = d.searchable->findFirst(descriptor);
+        // Hits outside the main text come after all hits in it; a few steps on is enough to be sure.
+        for (int step = 0; found.is() && step < 64; ++step) {
+            Reference<css::text::XTextRange> range(found, UNO_QUERY);
+            if (!range.is())
+                break;
+            if (InMainText(range->getText(), d.body)) {
+                range->setString(ToOU(replaceWith));
+                return true;
+            }
+            found = d.searchable->findNext(found, descriptor);
+        }
+        return false;
+    });
+}
+
+void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
+    Guard([&] {
+        DocumentParts& d = doc.Parts();
+        if (!d.storable.is())
+            d.storable.set(d.component, UNO_QUERY_THROW);
+        d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString("MS Word 97"))),
+                                                 Prop("Overwrite", Any(true))}));
+    });
+}
+
+QString UnoSession::PrinterName(SessionDocument& doc) {
+    return Guard([&] {
+        // The office reads its printers once, when it starts, and every document prints on its
+        // default: one question per session is enough.
+        if (parts_->printer.isEmpty()) {
+            DocumentParts& d = doc.Parts();
+            if (!d.printable.is())
+                d.printable.set(d.component, UNO_QUERY_THROW);
+            OUString name;
+            for (const auto& p : d.printable->getPrinter())
+                if (p.Name == "Name")
+                    p.Value >>= name;
+            parts_->printer = FromOU(name);
+        }
+        return parts_->printer;
+    });
+}
+
+PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) {
+    return Guard([&] {
+        DocumentParts& d = doc.Parts();
+        if (!d.storable.is())
+            d.storable.set(d.component, UNO_QUERY_THROW);
+        if (!d.printable.is())
+            d.printable.set(d.component, UNO_QUERY_THROW);
+        // The scheduler is asked about the printer while the office stores the title, so that
+        // the question costs no time of its own. The first time, before the office is asked for
+        // its printer: a scheduler that does not answer is told within our bound, not the office's.
+        const QString known = parts_->printer;
+        std::future<void> ready;
+        if (!known.isEmpty())
+            ready = std::async(std::launch::async, [known, printerCheck] { CheckPrinterReady(known, printerCheck); });
+        else
+            PrintScheduler(printerCheck).Ping();
+        // The job is titled after the document's file name: store it once more under the title,
+        // as plain text (quick), beside our profile. The temporary document is not touched.
+        if (!titleUrl.isEmpty())
+            d.storable->storeAsURL(ToOU(titleUrl), Props({Prop("FilterName", Any(OUString("Text"))),
+                                                          Prop("Overwrite", Any(true))}));
+        const QString printer = PrinterName(doc);
+        if (ready.valid())
+            ready.get();
+        else
+            CheckPrinterReady(printer, printerCheck);
+
+        if (!d.watcher.is()) {
+            d.watcher = new PrintJobWatcher;
+            // The listener goes with the document when it closes.
+            Reference<css::view::XPrintJobBroadcaster>(d.component, UNO_QUERY_THROW)->addPrintJobListener(d.watcher.get());
+        }
+        d.watcher->Forget();
+        d.printable->print(Props({Prop("Wait", Any(true))}));
+        const auto end = d.watcher->WaitForEnd(kPrintStateTimeout);
+        using namespace css::view;
+        if (!end)
+            Raise(QStringLiteral("The printer %1 did not confirm the print job").arg(printer), kFail);
+        if (*end == PrintableState_JOB_SPOOLING_FAILED || *end == PrintableState_JOB_FAILED)
+            return PrintResult::Refused;
+        if (*end == PrintableState_JOB_ABORTED)
+            Raise(QStringLiteral("Printing on %1 was cancelled").arg(printer), kFail);
+        return PrintResult::Printed;
+    });
+}
+
+void UnoSession::Preview(SessionDocument& doc) {
+    Guard([&] {
+        // A headless office says yes to showing windows and shows nothing.
+        if (!DisplayAvailable() || parts_->headless)
+            Raise(QStringLiteral("Print preview needs a display, and the office suite has none"), kFail);
+        DocumentParts& d = doc.Parts();
+        Reference<css::frame::XFrame> frame = Frame(d);
+        if (!frame.is())
+            Raise(QStringLiteral("The document has no window"), kFail);
+        Show(d, true);
+        if (!parts_->dispatcher.is())
+            parts_->dispatcher = css::frame::DispatchHelper::create(parts_->remote);
+        const Any result = parts_->dispatcher->executeDispatch(Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW),
+                                                               ".uno:PrintPreview", OUString(), 0, {});
+        css::frame::DispatchResultEvent event;
+        bool shown = (result >>= event) && event.State == css::frame::DispatchResultState::SUCCESS;
+        if (!shown && (result >>= event) && event.State == css::frame::DispatchResultState::DONTKNOW)
+            if (Reference<css::frame::XController2> view{frame->getController(), UNO_QUERY}; view.is())
+                shown = view->getViewControllerName() == "PrintPreview";
+        if (!shown)
+            Raise(QStringLiteral("The print preview could not be shown"), kFail);
+    });
+}
+
+void UnoSession::Close(SessionDocument& doc) {
+    Guard([&] {
+        DocumentParts& d = doc.Parts();
+        if (Reference<css::util::XCloseable> closeable{d.component, UNO_QUERY}; closeable.is())
+            closeable->close(true);
+        else
+            d.component->dispose();
+    });
+}
+
+} // namespace office

@@ -1,0 +1,161 @@
+#include "office/module/PrintScheduler.h"
+
+#include "util/Exceptions.h"
+#include "office/LibreOffice.h"
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <vector>
+
+namespace office {
+
+namespace {
+
+QString Seconds(std::chrono::milliseconds bound) {
+    return QString::number(double(bound.count()) / 1000.0, 'g', 3);
+}
+
+// How often a question in progress looks at its deadline.
+constexpr double kLookEvery = 0.25;
+
+ipp_t* NewRequest(ipp_op_t op) {
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+void Want(ipp_t* request, std::initializer_list<const char*> names) {
+    std::vector<const char*> list(names);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(list.size()), nullptr,
+                  list.data());
+}
+
+int Count(ipp_t* response, const char* name) {
+    int n = 0;
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response))
+        if (const char* an = ippGetName(a); an && std::strcmp(an, name) == 0)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+struct PrintScheduler::Answer {
+    ipp_t* response = nullptr;
+    ipp_status_t status = IPP_STATUS_OK;
+    ~Answer() { ippDelete(response); }
+};
+
+PrintScheduler::PrintScheduler(std::chrono::milliseconds bound) : bound_(bound) {
+    const char* server = cupsServer(); // CUPS_SERVER, the client settings, or the local socket
+    http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, int(bound.count()), nullptr);
+    if (!http_) {
+        const int error = errno;
+        Raise(QStringLiteral("The print scheduler cannot be reached (%1): %2")
+                  .arg(QString::fromLocal8Bit(server), QString::fromLocal8Bit(strerror(error))),
+              kNoPrinter);
+    }
+    httpSetTimeout(http_, kLookEvery, KeepWaiting, this);
+}
+
+// libcups waits a second of its own before it first asks; looking often keeps the bound.
+int PrintScheduler::KeepWaiting(http_t*, void* self) {
+    auto* scheduler = static_cast<PrintScheduler*>(self);
+    if (std::chrono::steady_clock::now() < scheduler->deadline_)
+        return 1;
+    scheduler->timedOut_ = true;
+    return 0; // no more waiting: the request fails
+}
+
+PrintScheduler::~PrintScheduler() { httpClose(http_); }
+
+void PrintScheduler::NoAnswer() {
+    Raise(QStringLiteral("The print scheduler did not answer within %1 s").arg(Seconds(bound_)), kTimeout);
+}
+
+PrintScheduler::Answer PrintScheduler::Ask(void* request, const char* resource) {
+    Answer answer;
+    deadline_ = std::chrono::steady_clock::now() + bound_;
+    answer.response = cupsDoRequest(http_, static_cast<ipp_t*>(request), resource);
+    if (timedOut_)
+        NoAnswer();
+    answer.status = answer.response ? ippGetStatusCode(answer.response) : cupsLastError();
+    if (!answer.response && answer.status < IPP_STATUS_ERROR_BAD_REQUEST)
+        answer.status = IPP_STATUS_ERROR_INTERNAL;
+    return answer;
+}
+
+void PrintScheduler::Ping() {
+    const Answer answer = Ask(NewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    (void)answer; // any answer will do
+}
+
+std::optional<QueueState> PrintScheduler::Queue(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    for (const char* kind : {"/printers/%s", "/classes/%s"}) {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), kind,
+                         utf8.constData());
+        ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        Want(request, {"printer-state", "printer-is-accepting-jobs"});
+        const Answer answer = Ask(request, "/");
+        if (answer.status == IPP_STATUS_ERROR_NOT_FOUND)
+            continue;
+        if (answer.status >= IPP_STATUS_ERROR_BAD_REQUEST)
+            Raise(QStringLiteral("The printer %1 is not available: %2")
+                      .arg(name, QString::fromUtf8(cupsLastErrorString())),
+                  kNoPrinter);
+        QueueState state;
+        if (ipp_attribute_t* a = ippFindAttribute(answer.response, "printer-state", IPP_TAG_ENUM))
+            state.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+        if (ipp_attribute_t* a = ippFindAttribute(answer.response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+            state.accepting = ippGetBoolean(a, 0);
+        return state;
+    }
+    return std::nullopt;
+}
+
+int PrintScheduler::PrinterCount() {
+    ipp_t* request = NewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    Want(request, {"printer-name"});
+    const Answer answer = Ask(request, "/");
+    return answer.response ? Count(answer.response, "printer-name") : 0;
+}
+
+int PrintScheduler::ActiveJobs() {
+    ipp_t* request = NewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    Want(request, {"job-id"});
+    const Answer answer = Ask(request, "/");
+    return answer.response ? Count(answer.response, "job-id") : 0;
+}
+
+void CheckPrinterReady(const QString& name, std::chrono::milliseconds bound) {
+    PrintScheduler scheduler(bound);
+    CheckPrinterReady(scheduler, name);
+}
+
+void CheckPrinterReady(PrintScheduler& scheduler, const QString& name) {
+    const std::optional<QueueState> queue = name.isEmpty() ? std::nullopt : scheduler.Queue(name);
+    if (!queue) {
+        if (scheduler.PrinterCount() == 0)
+            Raise(QStringLiteral("No printer is installed: install a printer or choose a default printer, "
+                                 "then print again"),
+                  kNoPrinter);
+        Raise(QStringLiteral("The printer %1 is not available: choose an installed printer as the default, "
+                             "then print again")
+                  .arg(name),
+              kNoPrinter);
+    }
+    if (queue->stopped)
+        Raise(QStringLiteral("The printer %1 is stopped").arg(name), kFail);
+    if (!queue->accepting)
+        Raise(QStringLiteral("The printer %1 does not accept jobs").arg(name), kFail);
+}
+
+} // namespace office

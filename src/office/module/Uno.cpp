@@ -1,0 +1,54 @@
+#include "office/module/Uno.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/io/IOException.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <osl/file.hxx>
+
+namespace office {
+
+css::uno::Sequence<css::beans::PropertyValue> Props(std::initializer_list<css::beans::PropertyValue> list) {
+    css::uno::Sequence<css::beans::PropertyValue> seq(static_cast<sal_Int32>(list.size()));
+    auto* out = seq.getArray();
+    for (const auto& p : list)
+        *out++ = p;
+    return seq;
+}
+
+QString Description(const css::uno::Exception& e) {
+    static const QRegularExpression where(QStringLiteral(R"(\s+at\s+\S+:\d+\s*$)"));
+    QString text = FromOU(e.Message);
+    text.remove(where);
+    return text;
+}
+
+QString FileUrl(const QString& path) {
+    const QString abs = QFileInfo(path).absoluteFilePath();
+    rtl::OUString url;
+    if (osl::FileBase::getFileURLFromSystemPath(ToOU(QDir::cleanPath(abs)), url) != osl::FileBase::E_None)
+        Raise(QStringLiteral("Invalid file name: %1").arg(path), kInvalidArg);
+    return FromOU(url);
+}
+
+std::uint32_t CurrentCode() {
+    try {
+        throw;
+    } catch (const css::lang::DisposedException&) {
+        return kDisconnected;
+    } catch (const css::connection::NoConnectException&) {
+        return kServerExecFailure;
+    } catch (const css::lang::IllegalArgumentException&) {
+        return kInvalidArg;
+    } catch (const css::io::IOException&) {
+        return kCantSave;
+    } catch (...) {
+        return kFail;
+    }
+}
+
+} // namespace office

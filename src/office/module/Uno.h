@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers for talking UNO: strings, property lists, file URLs, and turning a UNO failure
+// into the EOleException that leaves the layer.
+#include "util/Exceptions.h"
+#include "office/LibreOffice.h"
+
+#include <QString>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/uno/Sequence.hxx>
+#include <rtl/ustring.hxx>
+
+#include <initializer_list>
+
+namespace office {
+
+namespace css = com::sun::star;
+
+inline rtl::OUString ToOU(const QString& s) {
+    return rtl::OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size());
+}
+
+inline QString FromOU(const rtl::OUString& s) {
+    return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength());
+}
+
+inline css::beans::PropertyValue Prop(const char* name, const css::uno::Any& value) {
+    css::beans::PropertyValue p;
+    p.Name = rtl::OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+css::uno::Sequence<css::beans::PropertyValue> Props(std::initializer_list<css::beans::PropertyValue> list);
+
+// The office's text for a failure, without the source location some builds append.
+QString Description(const css::uno::Exception& e);
+
+// The file URL of a path (made absolute). Raises for a path that has none.
+QString FileUrl(const QString& path);
+
+// The code for the UNO exception being handled (call only inside a catch block).
+std::uint32_t CurrentCode();
+
+} // namespace office

@@ -1,0 +1,203 @@
+#include "os/Folders.h"
+
+#include "util/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef VELMORA_DATA_FROM_BIN
+#define VELMORA_DATA_FROM_BIN "../share/velmora"
+#endif
+
+namespace {
+
+std::optional<FolderEnvironment> g_fake;
+
+QString WithSlash(const QString& dir) {
+    const QString clean = QDir::cleanPath(dir);
+    return clean.endsWith(u'/') ? clean : clean + u'/';
+}
+
+// A base folder of the freedesktop conventions: the variable when it holds an absolute path,
+// else the default below HOME.
+QString BaseFolder(const QString& value, const QString& home, const char* fallback) {
+    if (QDir::isAbsolutePath(value))
+        return value;
+    return home + u'/' + QLatin1String(fallback);
+}
+
+QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// mkdir -p with mode 0700 for every folder it makes. Returns 0 or the errno of the failure.
+int MakePath(const QString& dir) {
+    const QString clean = QDir::cleanPath(dir);
+    const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& part : parts) {
+        path += u'/' + part;
+        const QByteArray name = Native(path);
+        struct stat st;
+        if (::stat(name.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return ENOTDIR;
+            continue;
+        }
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            return errno;
+        if (::stat(name.constData(), &st) != 0)
+            return errno;
+        if (!S_ISDIR(st.st_mode))
+            return ENOTDIR;
+    }
+    return 0;
+}
+
+void MakeFolder(const QString& dir) {
+    if (const int error = MakePath(dir))
+        throw Exception(QStringLiteral("Cannot create folder %1: %2").arg(QDir::cleanPath(dir), SystemError(error)));
+}
+
+// The folder for the temporary document: ours alone, a real folder (not a link), mode 0700.
+void MakePrivateFolder(const QString& dir) {
+    MakeFolder(dir);
+    const QByteArray name = Native(QDir::cleanPath(dir));
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw Exception(QStringLiteral("Folder %1 is not private to this user").arg(QDir::cleanPath(dir)));
+    if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
+        throw Exception(QStringLiteral("Cannot make folder %1 private: %2")
+                            .arg(QDir::cleanPath(dir), SystemError(errno)));
+}
+
+bool Exists(const QString& path) {
+    struct stat st;
+    return ::lstat(Native(path).constData(), &st) == 0; // a dangling link counts: it is the user's
+}
+
+// Copies the sample to target unless target exists, also when another instance copies at the
+// same moment: the copy is written beside it and then linked into place, which never replaces.
+void CopyTemplateOnce(const QString& sample, const QString& target) {
+    if (Exists(target) || !QFileInfo(sample).isFile())
+        return;
+    auto fail = [&target](int error) {
+        throw Exception(QStringLiteral("Cannot create file %1: %2").arg(target, SystemError(error)));
+    };
+    QFile in(sample);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file %1").arg(sample));
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Cannot open file %1").arg(sample));
+
+    QByteArray work = Native(target + QStringLiteral(".~velmora-copy-") + QString::number(::getpid()));
+    const int fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(errno);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    int error = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::link(work.constData(), Native(target).constData()) != 0 && errno != EEXIST)
+        error = errno;
+    ::unlink(work.constData());
+    if (error)
+        fail(error);
+}
+
+bool AccessWritable(const QString& dir) { return ::access(Native(dir).constData(), W_OK) == 0; }
+
+} // namespace
+
+FolderEnvironment FolderEnvironment::FromProcess() {
+    FolderEnvironment env;
+    env.home = qEnvironmentVariable("HOME");
+    if (env.home.isEmpty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            env.home = QFile::decodeName(pw->pw_dir);
+    }
+    env.configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    env.dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    env.cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    env.runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    env.canWrite = AccessWritable;
+    return env;
+}
+
+QString InstalledDataFromExe() { return WithSlash(QStringLiteral(VELMORA_DATA_FROM_BIN)); }
+
+ProgramFolders LocateFolders(const QString& exeDir, const FolderEnvironment& env) {
+    ProgramFolders f;
+    const QString name = QLatin1String(DefaultTemplateName);
+    const QString installedSample = exeDir + InstalledDataFromExe() + name;
+    const bool installed = QFileInfo(installedSample).isFile();
+    const bool writable = env.canWrite ? env.canWrite(exeDir) : AccessWritable(exeDir);
+    f.perUser = installed || !writable;
+    if (!f.perUser) {
+        f.settingsDir = f.templateDir = f.tempDir = f.dialogDir = exeDir;
+        return f;
+    }
+    f.settingsDir = WithSlash(BaseFolder(env.configHome, env.home, ".config") + QStringLiteral("/velmora"));
+    f.templateDir = WithSlash(BaseFolder(env.dataHome, env.home, ".local/share") + QStringLiteral("/velmora"));
+    // The runtime folder is the user's alone and emptied at log-out; without one, the cache.
+    const QString tempBase = QDir::isAbsolutePath(env.runtimeDir) ? env.runtimeDir
+                                                                   : BaseFolder(env.cacheHome, env.home, ".cache");
+    f.tempDir = WithSlash(tempBase + QStringLiteral("/velmora"));
+    f.dialogDir = f.templateDir;
+    f.sampleTemplate = QDir::cleanPath(installed ? installedSample : exeDir + name);
+    return f;
+}
+
+void PrepareFolders(const ProgramFolders& folders) {
+    if (!folders.perUser)
+        return;
+    // Every step is tried; the failures are told together.
+    QStringList errors;
+    auto step = [&errors](auto&& action) {
+        try {
+            action();
+        } catch (const Exception& e) {
+            errors << e.Message();
+        }
+    };
+    step([&] { MakeFolder(folders.settingsDir); });
+    step([&] {
+        MakeFolder(folders.templateDir);
+        CopyTemplateOnce(folders.sampleTemplate, folders.templateDir + QLatin1String(DefaultTemplateName));
+    });
+    step([&] { MakePrivateFolder(folders.tempDir); });
+    if (!errors.isEmpty())
+        throw Exception(errors.join(u'\n'));
+}
+
+FolderEnvironment CurrentFolderEnvironment() { return g_fake ? *g_fake : FolderEnvironment::FromProcess(); }
+
+void SetFolderEnvironmentForTesting(const FolderEnvironment* env) {
+    if (env)
+        g_fake = *env;
+    else
+        g_fake.reset();
+}

@@ -1,0 +1,148 @@
+#include "ui/FileDialogs.h"
+
+#include "ui/ScreenCentre.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+IFileDialogRunner* g_runner = nullptr;
+
+// Name filters match without regard to case, as on the system the list files come from.
+QString CaseFreePattern(const QString& pattern) {
+    QString out;
+    for (QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            out += QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper());
+        else
+            out += c;
+    }
+    return out;
+}
+
+class VelmoraFileDialog : public QFileDialog {
+public:
+    VelmoraFileDialog(const TOpenDialog& settings, QWidget* parent)
+        : QFileDialog(parent, settings.Title), settings_(settings) {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setOption(QFileDialog::DontConfirmOverwrite, true); // asked below, with the system's wording
+        setOption(QFileDialog::HideNameFilterDetails, true); // the filter shows its name only
+        setAcceptMode(settings.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::AnyFile);
+        if (!settings.DefaultExt.isEmpty())
+            setDefaultSuffix(settings.DefaultExt);
+        const QStringList shown = QtNameFilters(settings.Filter);
+        QStringList matching;
+        for (const QString& f : shown)
+            matching << f;
+        setNameFilters(matching);
+        if (settings.FilterIndex >= 1 && settings.FilterIndex <= matching.size())
+            selectNameFilter(matching.at(settings.FilterIndex - 1));
+        // A current file name with a folder opens in that folder, as the system dialog does;
+        // the initial folder serves when the name has none.
+        if (!settings.InitialDir.isEmpty())
+            setDirectory(settings.InitialDir);
+        if (!settings.FileName.isEmpty()) {
+            const QFileInfo info(settings.FileName);
+            if (settings.FileName.contains(u'/') && info.absoluteDir().exists())
+                setDirectory(info.absolutePath());
+            selectFile(info.fileName());
+        }
+        setSizeGripEnabled(settings.Options.testFlag(TOpenOption::ofEnableSizing));
+        setWindowModality(Qt::ApplicationModal);
+    }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.isEmpty())
+            return;
+        const QString path = files.first();
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            QFileDialog::accept(); // lets the dialog enter the folder
+            return;
+        }
+        const auto opts = settings_.Options;
+        if (opts.testFlag(TOpenOption::ofPathMustExist) && !info.dir().exists()) {
+            Warn(QStringLiteral("%1\nPath does not exist.\nCheck the path and try again.").arg(path));
+            return;
+        }
+        if (!settings_.IsSave() && opts.testFlag(TOpenOption::ofFileMustExist) && !info.exists()) {
+            Warn(QStringLiteral("%1\nFile not found.\nCheck the file name and try again.").arg(info.fileName()));
+            return;
+        }
+        // Creating a new file loses nothing, so Enter says yes; replacing one does, so Enter says no.
+        if (!info.exists() && opts.testFlag(TOpenOption::ofCreatePrompt)) {
+            if (!Ask(QStringLiteral("%1\nThis file does not exist.\nDo you want to create it?").arg(info.fileName()),
+                     QMessageBox::Yes))
+                return;
+        }
+        if (settings_.IsSave() && info.exists() && opts.testFlag(TOpenOption::ofOverwritePrompt)) {
+            if (!Ask(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                     QMessageBox::No))
+                return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void Warn(const QString& text) {
+        CentredMessageBox box(QMessageBox::Warning, settings_.Title, text, QMessageBox::Ok, this);
+        box.exec();
+    }
+    bool Ask(const QString& text, QMessageBox::StandardButton defaultButton) {
+        CentredMessageBox box(QMessageBox::Question, settings_.Title, text, QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(defaultButton);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+    const TOpenDialog& settings_;
+};
+
+class QtRunner final : public IFileDialogRunner {
+public:
+    bool Run(const TOpenDialog& dialog, QString& picked) override {
+        VelmoraFileDialog box(dialog, QApplication::activeWindow());
+        if (box.exec() != QDialog::Accepted)
+            return false;
+        const QStringList files = box.selectedFiles();
+        if (files.isEmpty())
+            return false;
+        picked = files.first();
+        return true;
+    }
+};
+
+} // namespace
+
+QStringList QtNameFilters(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts.at(i + 1).split(u';', Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            p = CaseFreePattern(p.trimmed());
+        out << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns.join(u' '));
+    }
+    return out;
+}
+
+IFileDialogRunner& QtFileDialogRunner() {
+    static QtRunner runner;
+    return runner;
+}
+
+void SetFileDialogRunner(IFileDialogRunner* runner) { g_runner = runner; }
+
+bool TOpenDialog::Execute() {
+    IFileDialogRunner& runner = g_runner ? *g_runner : QtFileDialogRunner();
+    QString picked;
+    if (!runner.Run(*this, picked))
+        return false;
+    FileName = picked;
+    return true;
+}

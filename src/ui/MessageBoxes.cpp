@@ -1,0 +1,97 @@
+#include "ui/MessageBoxes.h"
+
+#include "ui/ScreenCentre.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+IMessageBoxes* g_override = nullptr;
+
+// The application's title: the program sets its name to it.
+QString AppTitle() { return QCoreApplication::applicationName(); }
+
+// Wrap the text at half the screen's width, as the system boxes do.
+void LimitWidth(QMessageBox& box) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setWordWrap(true);
+        if (screen)
+            label->setMaximumWidth(screen->availableGeometry().width() / 2);
+    }
+}
+
+int Run(QMessageBox& box) {
+    box.setWindowModality(Qt::ApplicationModal);
+    LimitWidth(box); // the box centres itself once it has its final size
+    // The office's window may have come to the front meanwhile: the box must not hide behind it.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+    return box.exec();
+}
+
+class QtBoxes final : public IMessageBoxes {
+public:
+    void ShowMessage(const QString& text) override {
+        CentredMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        Run(box);
+    }
+    bool Confirm(const QString& text) override {
+        CentredMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(cancel);
+        Run(box);
+        return box.clickedButton() == ok;
+    }
+    void LaunchError(const QString& text) override { ErrorBox(QStringLiteral("Error"), text); }
+    void ShowException(const QString& text) override { ErrorBox(AppTitle(), text); }
+    void Beep(unsigned) override { QApplication::beep(); }
+
+private:
+    static void ErrorBox(const QString& caption, const QString& text) {
+        CentredMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        Run(box);
+    }
+};
+
+} // namespace
+
+IMessageBoxes& QtMessageBoxes() {
+    static QtBoxes boxes;
+    return boxes;
+}
+
+IMessageBoxes& MessageBoxes() { return g_override ? *g_override : QtMessageBoxes(); }
+
+void SetMessageBoxes(IMessageBoxes* boxes) { g_override = boxes; }
+
+
+void CloseModalWindows() {
+    // A box that refuses to close stays; the bound keeps such a box from holding us here.
+    for (int i = 0; i < 32; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close())
+            return;
+    }
+}
