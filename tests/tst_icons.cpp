@@ -2,14 +2,13 @@
 // them in a row as one oblong, one path per colour); each PNG is that drawing rendered at its
 // size, every pixel the area-weighted average of the squares it covers (at whole multiples of 32
 // the art's pixels repeated as blocks, no smoothing).
-#include "support/VelmoraTest.h"
-
 #include "ui/images/Pictures.h"
 
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <QtTest>
 
 namespace {
 
@@ -139,5 +138,5 @@ private slots:
     }
 };
 
-VELMORA_TEST_MAIN(TstIcons)
+QTEST_GUILESS_MAIN(TstIcons)
 #include "tst_icons.moc"
