@@ -10,13 +10,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${VELMORA_PACKAGE_DIR:-$top/build-deb}
+# nocheck goes with the build profile of that name, which leaves out what only the tests need.
 profiles=()
-lists=(packages-run.txt packages-package.txt)
-case " ${DEB_BUILD_OPTIONS:-} " in
-    *" nocheck "*) profiles=(-Pnocheck) ;;
-    *) lists+=(packages-test.txt) ;;
-esac
-"$top/scripts/install-deps.sh" "${lists[@]}"
+case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) profiles=(-Pnocheck) ;; esac
+"$top/scripts/install-deps.sh" packages-run.txt packages-package.txt
 jobs=$(bash "$top/scripts/jobs.sh")
 version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
 stage=$out/velmora-$version
