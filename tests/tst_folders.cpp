@@ -11,6 +11,9 @@
 
 namespace {
 
+// What every folder error at start-up ends with.
+const QString kCheckFolders = QStringLiteral("Проверьте права доступа к папкам и перезапустите Velmora");
+
 int Mode(const QString& path) {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
@@ -123,8 +126,10 @@ void TstFolders::privateTempFolder_data() {
     QTest::addColumn<QString>("existing"); // what stands at the temporary folder's place already
     QTest::addColumn<QString>("error");    // empty: made private
     QTest::newRow("open folder") << "dir 0755" << "";
-    QTest::newRow("link to a folder") << "link" << "Folder <t> is not private to this user";
-    QTest::newRow("a file") << "file" << "Cannot create folder <t>: Not a directory";
+    QTest::newRow("link to a folder") << "link"
+                                      << QStringLiteral("Папка «<t>» — ссылка или чужая папка, временный документ в ней "
+                                                        "хранить нельзя\n") + kCheckFolders;
+    QTest::newRow("a file") << "file" << QStringLiteral("Не удаётся создать папку «<t>»: Not a directory\n") + kCheckFolders;
 }
 
 void TstFolders::privateTempFolder() {
@@ -164,7 +169,8 @@ void TstFolders::unusableFolderIsNamed() {
         PrepareFolders(f);
         QFAIL("no error raised");
     } catch (const Exception& e) {
-        QCOMPARE(e.Message(), "Cannot create folder " + t.root() + "/cfgfile/velmora: Not a directory");
+        QCOMPARE(e.Message(), QStringLiteral("Не удаётся создать папку «") + t.root() +
+                                  QStringLiteral("/cfgfile/velmora»: Not a directory\n") + kCheckFolders);
     }
     // The other folders are still made.
     QCOMPARE(ReadBytes(f.templateDir + "Velmora.doc"), QByteArray("sample"));

@@ -14,8 +14,9 @@ private slots:
         QTest::newRow("trailing stops, blanks, controls") << "Cannot save. . \r\n\t\x01" << 0x80004005u << "Cannot save";
         QTest::newRow("inner stops stay") << "File a.doc is locked." << 0x80004005u << "File a.doc is locked";
         QTest::newRow("Cyrillic") << QStringLiteral("Ошибка записи...") << 0x80004005u << QStringLiteral("Ошибка записи");
-        QTest::newRow("empty: system text") << "" << 0x80070057u << "The parameter is incorrect";
-        QTest::newRow("only stops: system text") << " ..\n" << 0x80010108u << "The object invoked has disconnected from its clients";
+        QTest::newRow("empty: system text") << "" << 0x80070057u << QStringLiteral("Параметр задан неверно");
+        QTest::newRow("only stops: system text") << " ..\n" << 0x80010108u
+                                                 << QStringLiteral("Вызванный объект отсоединен от своих клиентов");
         QTest::newRow("no system text") << "" << 0x80041234u << "OLE error 80041234";
         QTest::newRow("small code padded") << "" << 0x00000042u << "OLE error 00000042";
     }

@@ -270,9 +270,10 @@ void TstStartup::windowWithUnusableFolders() {
         TForm1 f(std::make_unique<FakeOffice>(office));
         const QString home = t.root() + "/home";
         QCOMPARE(boxes.Texts("error"),
-                 QStringList{"Cannot create folder " + home + "/.config/velmora: Not a directory\n"
-                             "Cannot create folder " + home + "/.local/share/velmora: Not a directory\n"
-                             "Cannot create folder " + home + "/.cache/velmora: Not a directory."});
+                 QStringList{QStringLiteral("Не удаётся создать папку «") + home + QStringLiteral("/.config/velmora»: Not a directory\n") +
+                             QStringLiteral("Не удаётся создать папку «") + home + QStringLiteral("/.local/share/velmora»: Not a directory\n") +
+                             QStringLiteral("Не удаётся создать папку «") + home + QStringLiteral("/.cache/velmora»: Not a directory\n") +
+                             QStringLiteral("Проверьте права доступа к папкам и перезапустите Velmora.")});
         // Start-up went on to its end; the window shows and closes.
         QCOMPARE(f.Edit1->text(), home + "/.local/share/velmora/Velmora.doc");
         f.show();

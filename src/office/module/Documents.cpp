@@ -23,6 +23,9 @@
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/view/XPrintJobBroadcaster.hpp>
 
+#include <QDir>
+#include <QUrl>
+
 #include <future>
 
 namespace office {
@@ -92,7 +95,7 @@ void Show(DocumentParts& d, bool visible) {
 
 std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QString& path, bool show) {
     if (!Usable())
-        Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
+        Raise(Failure::ConnectionLost);
     try {
         // Read-only: no lock file beside the template, and one open elsewhere still opens.
         Reference<css::lang::XComponent> component = parts_->loader->loadComponentFromURL(
@@ -101,7 +104,7 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
                    Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
                    Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))}));
         if (!component.is())
-            Raise(QStringLiteral("Cannot open the document %1").arg(path), kInvalidArg);
+            Raise(Failure::DocumentNotOpened, {.path = path});
         auto parts = std::make_unique<DocumentParts>();
         parts->component = component;
         auto doc = std::make_shared<SessionDocument>(std::move(parts));
@@ -109,16 +112,16 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
             Show(doc->Parts(), true);
         return doc;
     } catch (const css::uno::Exception& e) {
-        const std::uint32_t code = CurrentCode();
-        if (code == kDisconnected)
+        const Failure kind = CurrentFailure(Operation::Opening);
+        if (kind == Failure::ConnectionLost)
             parts_->lost->store(true);
         // The office names the file by its URL, percent-encoded: the user knows it by its path.
-        Raise(NamePathInMessage(Description(e), url, path), code);
+        Raise(kind, {.operation = Operation::Opening, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
     }
 }
 
 std::optional<bool> UnoSession::WindowVisible(SessionDocument& doc) {
-    return Guard([&]() -> std::optional<bool> {
+    return Guard({.operation = Operation::LookingAtWindow}, [&]() -> std::optional<bool> {
         DocumentParts& d = doc.Parts();
         Frame(d);
         if (Reference<css::awt::XWindow2> window{d.window, UNO_QUERY}; window.is())
@@ -128,13 +131,14 @@ std::optional<bool> UnoSession::WindowVisible(SessionDocument& doc) {
 }
 
 void UnoSession::SetWindowVisible(SessionDocument& doc, bool visible) {
-    Guard([&] { Show(doc.Parts(), visible); });
+    Guard({.operation = visible ? Operation::ShowingWindow : Operation::HidingWindow},
+          [&] { Show(doc.Parts(), visible); });
 }
 
 bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) {
     if (findText.isEmpty())
         return false;
-    return Guard([&] {
+    return Guard({.operation = Operation::Replacing}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.searchable.is()) {
             d.searchable.set(d.component, UNO_QUERY_THROW);
@@ -160,7 +164,7 @@ bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, con
 }
 
 void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
-    Guard([&] {
+    Guard({.operation = Operation::Saving, .path = QDir::toNativeSeparators(QUrl(url).toLocalFile())}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
@@ -170,7 +174,7 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
 }
 
 QString UnoSession::PrinterName(SessionDocument& doc) {
-    return Guard([&] {
+    return Guard({.operation = Operation::AskingPrinter}, [&] {
         // The office reads its printers once, when it starts, and every document prints on its
         // default: one question per session is enough.
         if (parts_->printer.isEmpty()) {
@@ -188,7 +192,7 @@ QString UnoSession::PrinterName(SessionDocument& doc) {
 }
 
 PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) {
-    return Guard([&] {
+    return Guard({.operation = Operation::Printing}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
@@ -224,24 +228,24 @@ PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std
         const auto end = d.watcher->WaitForEnd(kPrintStateTimeout);
         using namespace css::view;
         if (!end)
-            Raise(QStringLiteral("The printer %1 did not confirm the print job").arg(printer), kFail);
+            Raise(Failure::JobNotConfirmed, {.printer = printer});
         if (*end == PrintableState_JOB_SPOOLING_FAILED || *end == PrintableState_JOB_FAILED)
             return PrintResult::Refused;
         if (*end == PrintableState_JOB_ABORTED)
-            Raise(QStringLiteral("Printing on %1 was cancelled").arg(printer), kFail);
+            Raise(Failure::JobCancelled, {.printer = printer});
         return PrintResult::Printed;
     });
 }
 
 void UnoSession::Preview(SessionDocument& doc) {
-    Guard([&] {
+    Guard({.operation = Operation::Previewing}, [&] {
         // A headless office says yes to showing windows and shows nothing.
         if (!DisplayAvailable() || parts_->headless)
-            Raise(QStringLiteral("Print preview needs a display, and the office suite has none"), kFail);
+            Raise(Failure::PreviewNoDisplay);
         DocumentParts& d = doc.Parts();
         Reference<css::frame::XFrame> frame = Frame(d);
         if (!frame.is())
-            Raise(QStringLiteral("The document has no window"), kFail);
+            Raise(Failure::PreviewNoWindow);
         Show(d, true);
         if (!parts_->dispatcher.is())
             parts_->dispatcher = css::frame::DispatchHelper::create(parts_->remote);
@@ -253,12 +257,12 @@ void UnoSession::Preview(SessionDocument& doc) {
             if (Reference<css::frame::XController2> view{frame->getController(), UNO_QUERY}; view.is())
                 shown = view->getViewControllerName() == "PrintPreview";
         if (!shown)
-            Raise(QStringLiteral("The print preview could not be shown"), kFail);
+            Raise(Failure::PreviewFailed);
     });
 }
 
 void UnoSession::Close(SessionDocument& doc) {
-    Guard([&] {
+    Guard({.operation = Operation::Closing}, [&] {
         DocumentParts& d = doc.Parts();
         if (Reference<css::util::XCloseable> closeable{d.component, UNO_QUERY}; closeable.is())
             closeable->close(true);
