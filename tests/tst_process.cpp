@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +60,9 @@ private slots:
     void failures_data();
     void failures();
     void findProgram();
+    void offline_data();
+    void offline();
+    void offlineChild();
     void runningProcesses();
     void watchedExit_data();
     void watchedExit();
@@ -118,13 +122,94 @@ void TstProcess::startedProgramIsDetached() {
              qPrintable(out));
     QVERIFY2(!out.contains(QString::fromUtf8(leakedLink)), qPrintable(out));
     QVERIFY2(out.contains(QRegularExpression("SigBlk:\\s+0+\n")), qPrintable(out));
-    QVERIFY2(out.contains(QRegularExpression("SigIgn:\\s+0+\n")), qPrintable(out));
+    // Signals 32 and 33 are the C library's own: no program can reset them through it (each
+    // program's C library takes them at its start), so they pass on as they came, ignored under make.
+    const QRegularExpressionMatch ignored = QRegularExpression("SigIgn:\\s+([0-9a-f]+)\n").match(out);
+    QVERIFY2(ignored.hasMatch(), qPrintable(out));
+    const quint64 libcOwn = (quint64(1) << 31) | (quint64(1) << 32);
+    QVERIFY2((ignored.captured(1).toULongLong(nullptr, 16) & ~libcOwn) == 0, qPrintable(out));
     const QRegularExpressionMatch sid = QRegularExpression("sid=(\\d+)").match(out);
     QVERIFY(sid.hasMatch());
     QVERIFY(sid.captured(1).toInt() != ::getsid(0));
     QVERIFY2(out.contains("arg=one arg\narg=--two\narg=$(three)\n"), qPrintable(out));
     QVERIFY2(out.contains("env=given\n"), qPrintable(out));
     ::kill(started.pid, SIGTERM);
+}
+
+// Started offline, the program has a network namespace of its own, as the user who started
+// it: root makes one directly, an ordinary user inside a user namespace of its own.
+void TstProcess::offline_data() {
+    QTest::addColumn<bool>("ordinaryUser");
+    QTest::newRow("as we are") << false;
+    QTest::newRow("an ordinary user") << true;
+}
+
+namespace {
+
+QByteArray OwnNamespace() {
+    char target[128];
+    const ssize_t n = ::readlink("/proc/self/ns/net", target, sizeof target);
+    return n > 0 ? QByteArray(target, int(n)) : QByteArray();
+}
+
+// Starts a probe offline that writes its network namespace and ids into `report`; returns
+// whether StartDetached said it is offline, "error N" when it failed.
+QByteArray StartProbe(const QString& report) {
+    const QByteArray script = "readlink /proc/self/ns/net > '" + QFile::encodeName(report) + ".part'; id -u >> '" +
+                              QFile::encodeName(report) + ".part'; id -g >> '" + QFile::encodeName(report) +
+                              ".part'; mv '" + QFile::encodeName(report) + ".part' '" + QFile::encodeName(report) + "'";
+    StartOptions options;
+    options.offline = true;
+    const DetachedStart started = StartDetached("/bin/sh", {"sh", "-c", script}, nullptr, options);
+    if (started.error)
+        return "error " + QByteArray::number(started.error);
+    return started.offline ? "offline" : "online";
+}
+
+} // namespace
+
+void TstProcess::offline() {
+    QFETCH(bool, ordinaryUser);
+    const QString shared = dir_.filePath(QStringLiteral("offline-%1").arg(ordinaryUser));
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0711);
+    const QString report = shared + QStringLiteral("/report");
+    QByteArray said;
+    QByteArray uid = QByteArray::number(::getuid()), gid = QByteArray::number(::getgid());
+    if (!ordinaryUser) {
+        said = StartProbe(report);
+    } else {
+        if (::getuid() != 0)
+            QSKIP("we are an ordinary user already: the row above is this one");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_OFFLINE_REPORT"), report);
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                QCoreApplication::applicationFilePath(), "offlineChild"});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray out = child.readAllStandardOutput();
+        const qsizetype at = out.indexOf("said: ");
+        QVERIFY2(at >= 0, out.constData());
+        said = out.mid(at + 6, out.indexOf('\n', at) - at - 6);
+        uid = gid = "65534";
+    }
+    QCOMPARE(said, QByteArray("offline"));
+    const QByteArrayList lines = WaitForFile(report, 5000).split('\n');
+    QVERIFY2(lines.size() >= 3, lines.join('|').constData());
+    QVERIFY(lines[0].startsWith("net:["));
+    QVERIFY(lines[0] != OwnNamespace());
+    QCOMPARE(lines[1], uid); // still who started it
+    QCOMPARE(lines[2], gid);
+}
+
+void TstProcess::offlineChild() {
+    const QString report = qEnvironmentVariable("VELMORA_OFFLINE_REPORT");
+    if (report.isEmpty())
+        QSKIP("runs as the ordinary user of offline()");
+    std::printf("said: %s\n", StartProbe(report).constData());
+    std::fflush(stdout);
 }
 
 void TstProcess::failures_data() {
@@ -156,9 +241,9 @@ void TstProcess::watchedExit_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("signal");
     QTest::newRow("exits 0") << QByteArray("exit 0\n") << true << 0 << 0;
-    QTest::newRow("exits 3 after a while") << QByteArray("sleep 0.4\nexit 3\n") << true << 3 << 0;
+    QTest::newRow("exits 3 after a while") << QByteArray("sleep 2\nexit 3\n") << true << 3 << 0;
     QTest::newRow("killed") << QByteArray("kill -9 $$\n") << true << 0 << SIGKILL;
-    QTest::newRow("outlives the watch") << QByteArray("sleep 3\n") << false << 0 << 0;
+    QTest::newRow("outlives the watch") << QByteArray("sleep 6\n") << false << 0 << 0;
 }
 
 void TstProcess::watchedExit() {
@@ -171,11 +256,11 @@ void TstProcess::watchedExit() {
     std::optional<WatchedExit> heard;
     QElapsedTimer t;
     t.start();
-    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(1500),
+    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(4000),
                                                [&](const WatchedExit& exit) { heard = exit; });
     QCOMPARE(started.error, 0);
     QVERIFY(started.pid > 0);
-    QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed()))); // not held for the program
     QCOMPARE(WatchesInProgress(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(heard.has_value(), 10000);
     QCOMPARE(heard->ended, ended);

@@ -27,6 +27,9 @@ QString ProfileFolder(const IOfficeServer& server);
 // (a kept template given back for the next name is not loaded again).
 int DocumentsLoaded(const IOfficeServer& server);
 
+// The office of a server made by CreateLibreOfficeServer is connected and runs without a network.
+bool Offline(const IOfficeServer& server);
+
 // The settings file (registrymodifications.xcu) a new profile of ours starts with.
 QByteArray ProfileSettings();
 

@@ -133,6 +133,8 @@ void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
     if (kept_)
         server_->LetGoOfKept(*this); // the user sees this document: it is closed afterwards
+    server_->NeedWindows(); // may carry this document over into another office
+    CheckOpen();
     server_->Run(Operation::Previewing, server_->Bounds().call,
                  [session = server_->SessionName(), d = doc_](WorkerObjects& objects) {
                      Use(objects, session).Preview(Use(objects, d));
@@ -162,6 +164,7 @@ void LibreOfficeDocument::Close() {
                     Use(objects, session).Close(Use(objects, d));
                 });
     server->Closed(this);
+    RemoveCarried();
 }
 
 } // namespace office

@@ -66,6 +66,9 @@ struct OfficeBounds {
     bool keepTemplate = true;
     int recycleAfterJobs = kRecycleAfterJobs;                  // 0: never
     std::int64_t recycleAfterGrowthKiB = kRecycleAfterGrowthKiB; // 0: never
+    // The office runs without a network; only the tests of that barrier switch it off, to show
+    // what it stops.
+    bool officeOffline = true;
 };
 
 // The LibreOffice implementation (src/office/). Tests shorten the bounds.
