@@ -1,8 +1,8 @@
 // The office layer side by side with a bare UNO client making the same office calls directly,
 // on the shipped sample template, printing into the test queue (jobs held, see BareClient.h):
 //   - warm, per greeting: open, replace, save, close; and with the title and the print, the
-//     layer loading the template for every name as the bare client does; and the layer keeping
-//     the template loaded between names, as a print run does;
+//     layer loading the template for every name as the bare client does; and, printing, the
+//     layer keeping the template loaded between names, as a print run does;
 //   - cold, the first print: from starting the office to the first job handed over, on a new
 //     profile and on one made before;
 //   - one `soffice --convert-to doc` process per document, for scale.
@@ -146,15 +146,17 @@ int Run(int argc, char** argv) {
     auto kept = CreateLibreOfficeServer();
     LayerGreeting(*kept, templatePath, QStringLiteral("разогрев"), tempPath, true);
     // Rounds of the sides in turn, the side that goes first changing every round.
-    std::vector<double> layerMerge, bareMerge, keptMerge, layerPrint, barePrint, keptPrint;
+    std::vector<double> layerMerge, bareMerge, layerPrint, barePrint, keptPrint;
     QElapsedTimer t;
     for (bool print : {false, true})
         for (int i = 0; i < rounds; ++i) {
             if (i % 20 == 0)
                 held.Clear(); // between the timed rounds
             const QString name = QStringLiteral("Иванов Иван %1").arg(i);
-            for (int turn = 0; turn < 3; ++turn) {
-                const int side = (turn + i) % 3;
+            // Kept only between printed greetings: one stored and not printed is closed.
+            const int sides = print ? 3 : 2;
+            for (int turn = 0; turn < sides; ++turn) {
+                const int side = (turn + i) % sides;
                 t.start();
                 if (side == 0) {
                     LayerGreeting(*server, templatePath, name, tempPath, print);
@@ -164,7 +166,7 @@ int Run(int argc, char** argv) {
                     (print ? barePrint : bareMerge).push_back(Ms(t));
                 } else {
                     LayerGreeting(*kept, templatePath, name, tempPath, print);
-                    (print ? keptPrint : keptMerge).push_back(Ms(t));
+                    keptPrint.push_back(Ms(t));
                 }
             }
         }
@@ -193,7 +195,6 @@ int Run(int argc, char** argv) {
     std::printf("template %s\n", qPrintable(QFileInfo(templatePath).fileName()));
     Report("warm: open, replace, save, close", rounds, Median(layerMerge), Median(bareMerge));
     Report("warm: ... with title and print", rounds, Median(layerPrint), Median(barePrint));
-    Report("warm, template kept: open, replace, save, close", rounds, Median(keptMerge), Median(bareMerge));
     Report("warm, template kept: ... with title and print", rounds, Median(keptPrint), Median(barePrint));
     Report("cold first print, new profile", 3, Median(coldNewLayer), Median(coldNewBare));
     Report("cold first print, profile made before", 3, Median(coldOldLayer), Median(coldOldBare));

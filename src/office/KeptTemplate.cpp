@@ -79,9 +79,8 @@ bool LibreOfficeServer::GiveBack(Kept<SessionDocument> doc) {
     return true;
 }
 
-void LibreOfficeServer::LetGoOfKept(LibreOfficeDocument& doc) {
-    doc.NoLongerKept();
-    if (kept_ && kept_->doc == doc.Doc())
+void LibreOfficeServer::LetGoOfKept(Kept<SessionDocument> doc) {
+    if (kept_ && kept_->doc == doc)
         kept_.reset();
 }
 

@@ -118,6 +118,7 @@ bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& r
 void LibreOfficeDocument::SaveAs(const QString& path) {
     const QString url = OfficeModule().FileUrl(path);
     CheckOpen();
+    storedSincePrint_ = true; // also when the store fails: the office may have begun it
     server_->Run(Operation::Saving, server_->Bounds().call,
                  [session = server_->SessionName(), d = doc_, url](WorkerObjects& objects) {
                      Use(objects, session).StoreAs(Use(objects, d), url);
@@ -127,12 +128,15 @@ void LibreOfficeDocument::SaveAs(const QString& path) {
 void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
     CheckOpen();
     server_->Print(*this, jobTitle);
+    storedSincePrint_ = false; // printed, it is named after the job, not after the file stored
 }
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
-    if (kept_)
-        server_->LetGoOfKept(*this); // the user sees this document: it is closed afterwards
+    if (kept_) { // the user sees this document: it is closed afterwards
+        server_->LetGoOfKept(doc_);
+        kept_ = false;
+    }
     server_->NeedWindows(); // may carry this document over into another office
     CheckOpen();
     server_->Run(Operation::Previewing, server_->Bounds().call,
@@ -149,9 +153,14 @@ void LibreOfficeDocument::Close() {
     if (!open)
         return; // the worker lets go of it with the connection
     LibreOfficeServer* server = server_;
-    if (kept_ && server->GiveBack(d)) {
-        server->Closed(this); // it stays loaded for the next name
-        return;
+    if (kept_) {
+        // It stays loaded for the next name, unless it was stored and not printed since: then it
+        // is closed, so that the file it was stored as is not held while nobody uses it.
+        if (!storedSincePrint_ && server->GiveBack(d)) {
+            server->Closed(this);
+            return;
+        }
+        server->LetGoOfKept(d);
     }
     server->Run(Operation::Closing, server->Bounds().call,
                 [session = server->SessionName(), d](WorkerObjects& objects) {

@@ -199,20 +199,18 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
             // Taken before the load, so that a change made meanwhile is seen at the next name.
             const bool keep = bounds_.keepTemplate && !show && !kept_;
             const auto stamp = keep ? StampOf(path) : std::nullopt;
-            const QString scratch =
-                keep && instance_ ? OfficeModule().FileUrl(instance_->JobsFolder() + QStringLiteral("/kept")) : QString();
             struct Loaded {
                 Kept<SessionDocument> doc;
                 bool kept = false;
             };
             const Loaded loaded = Call<Loaded>(
                 Operation::Opening, bounds_.call,
-                [session = session_, url, path, show, keep, scratch](WorkerObjects& objects) {
+                [session = session_, url, path, show, keep](WorkerObjects& objects) {
                     Session& s = Use(objects, session);
                     std::shared_ptr<SessionDocument> doc = s.Load(url, path, show);
                     bool kept = false;
                     try {
-                        kept = keep && s.Remember(*doc, scratch);
+                        kept = keep && s.Remember(*doc);
                     } catch (const OfficeError&) {
                         if (!s.Usable())
                             throw;

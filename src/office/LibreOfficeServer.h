@@ -101,6 +101,7 @@ private:
     LibreOfficeServer* server_;
     Kept<SessionDocument> doc_;
     bool kept_;
+    bool storedSincePrint_ = false;
     QString carried_; // the folder of the copy it was carried over from
 };
 
@@ -150,8 +151,8 @@ public:
     // The kept template (KeptTemplate.cpp). Closing it: true when it stays for the next name,
     // false when it is to be closed as any other document.
     bool GiveBack(Kept<SessionDocument> doc);
-    // It is to be shown or previewed: the merge's document becomes an ordinary one.
-    void LetGoOfKept(LibreOfficeDocument& doc);
+    // It is to be shown, previewed or closed: the server keeps it no longer.
+    void LetGoOfKept(Kept<SessionDocument> doc);
 
 private:
     // The file as it was when the kept template was loaded from it.

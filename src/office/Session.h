@@ -79,10 +79,9 @@ public:
     virtual void Preview(SessionDocument& doc) = 0;
     virtual void Close(SessionDocument& doc) = 0;
 
-    // Readies a document just loaded to be given back to that state after use (see Restore);
-    // `scratchUrl` names a file of ours it may be stored to. False when it cannot be (its changes
-    // could not be undone): it is closed after use then.
-    virtual bool Remember(SessionDocument& doc, const QString& scratchUrl) = 0;
+    // Readies a document just loaded to be given back to that state after use (see Restore).
+    // False when it cannot be (its changes could not be undone): it is closed after use then.
+    virtual bool Remember(SessionDocument& doc) = 0;
     // Gives a remembered document back to the state it was loaded in: every change undone, the
     // properties that storing and printing set put back, the text around the marker checked.
     // False when that cannot be made sure of; the document is to be closed then.

@@ -89,10 +89,11 @@ QStringList JobTitles() {
     return titles;
 }
 
-// Stores what the server opens from `templatePath`, unchanged.
+// Stores what the server opens from `templatePath`, unchanged, and prints it as a print run would.
 void StoreUnchanged(IOfficeServer& server, const QString& templatePath, const QString& target) {
     auto doc = server.Open(templatePath);
     doc->SaveAs(target);
+    doc->PrintOut(QStringLiteral("Шаблон"));
     doc->Close();
 }
 

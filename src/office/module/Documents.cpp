@@ -211,11 +211,6 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
-        // A kept template stored again where it was stored last (nothing printed since): loaded
-        // read-only, it cannot be stored over itself, so it moves to a file of ours first.
-        if (d.kept && !d.kept->scratch.isEmpty() && d.storable->getLocation() == ToOU(url))
-            d.storable->storeAsURL(d.kept->scratch, Props({Prop("FilterName", Any(OUString("Text"))),
-                                                           Prop("Overwrite", Any(true))}));
         d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString("MS Word 97"))),
                                                  Prop("Overwrite", Any(true))}));
     });

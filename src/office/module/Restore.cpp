@@ -71,11 +71,10 @@ void PutBackProperties(KeptState& k) {
 
 } // namespace
 
-bool UnoSession::Remember(SessionDocument& doc, const QString& scratchUrl) {
+bool UnoSession::Remember(SessionDocument& doc) {
     return Guard({.operation = Operation::Opening}, [&] {
         DocumentParts& d = doc.Parts();
         auto kept = std::make_unique<KeptState>();
-        kept->scratch = ToOU(scratchUrl);
         Reference<css::document::XUndoManagerSupplier> undoSupplier(d.component, UNO_QUERY);
         Reference<css::document::XDocumentPropertiesSupplier> propertiesSupplier(d.component, UNO_QUERY);
         if (!undoSupplier.is() || !propertiesSupplier.is())

@@ -117,7 +117,6 @@ struct SessionParts {
 // What giving a document back to the state it was loaded in needs (see Restore.cpp).
 struct KeptState {
     Reference<css::document::XUndoManager> undo;
-    OUString scratch; // a file of ours, to move the document's location away from a target
     Reference<css::document::XDocumentProperties> properties;
     // The properties that storing and printing may set, as loaded; which of them they were seen
     // to set (the print date always is).
@@ -182,7 +181,7 @@ public:
     QString PrinterName(SessionDocument& doc) override;
     void Preview(SessionDocument& doc) override;
     void Close(SessionDocument& doc) override;
-    bool Remember(SessionDocument& doc, const QString& scratchUrl) override;
+    bool Remember(SessionDocument& doc) override;
     bool Restore(SessionDocument& doc) override;
     void Release() noexcept override;
 
