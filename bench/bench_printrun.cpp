@@ -2,13 +2,13 @@
 // the layer, side by side in one run:
 //   - per name: the run as it is (the template loaded once per run), the run loading the template
 //     for every name (the layer's reload path), and a bare UNO client that reloads (BareClient.h),
-//     in blocks of ten names whose order turns round; the test queue holds the jobs meanwhile;
+//     in turns of one run each (25 names) whose order turns round; the test queue holds the jobs;
 //     every side writes the temporary document and prints a job titled after the person;
 //   - the office's memory after 100, 1000 and 3000 names, for the run as it is (recycling its
 //     office) and for the reload path on one office, and what one recycle costs;
 //   - one run whose jobs the PDF queue writes, to the last file.
-//   scripts/with-office-env.sh build/bench/bench_printrun [names] [memory names] [template]
-//   (default 300 and 3000)
+//   scripts/with-office-env.sh build/bench/bench_printrun [names] [memory names] [names per run] [template]
+//   (default 300, 3000 and 25)
 // The boxes between two names are answered at once, so the figures are the program's own cost
 // per name: merge, save, hand the job to the scheduler.
 #include "BareClient.h"
@@ -170,12 +170,13 @@ int main(int argc, char** argv) {
     }
     const int names = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const int longNames = argc > 2 ? std::max(100, std::atoi(argv[2])) : 3000;
+    const int perRun = argc > 3 ? std::max(1, std::atoi(argv[3])) : 25;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
     PrepareApplication(app);
     const QString tpl =
-        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QCoreApplication::applicationDirPath() + QStringLiteral("/../Velmora.doc");
+        argc > 4 ? QString::fromLocal8Bit(argv[4]) : QCoreApplication::applicationDirPath() + QStringLiteral("/../Velmora.doc");
     if (!QFileInfo(tpl).isFile()) {
         std::fprintf(stderr, "no template at %s\n", qPrintable(tpl));
         return 2;
@@ -198,25 +199,24 @@ int main(int argc, char** argv) {
         bench::BareClient bare(office::PipeName(office::ProfileFolder(reload.Server())));
         bare.Greeting(tpl, QStringLiteral("Разогрев"), tempPath, dir.path() + QStringLiteral("/Разогрев"));
 
-        constexpr int kBlock = 10;
         QElapsedTimer t;
-        for (int block = 0; block * kBlock < names; ++block, ++blocks) {
+        for (int block = 0; block * perRun < names; ++block, ++blocks) {
             held.Clear(); // between the timed blocks
-            const QStringList list = Names(block * kBlock, kBlock);
+            const QStringList list = Names(block * perRun, perRun);
             QByteArray temp[3];
             for (int turn = 0; turn < 3; ++turn) {
                 const int side = (turn + block) % 3;
                 t.start();
                 if (side == 0) {
                     kept.Print(list);
-                    keptMs.push_back(double(t.nsecsElapsed()) / 1e6 / kBlock);
+                    keptMs.push_back(double(t.nsecsElapsed()) / 1e6 / perRun);
                 } else if (side == 1) {
                     reload.Print(list);
-                    reloadMs.push_back(double(t.nsecsElapsed()) / 1e6 / kBlock);
+                    reloadMs.push_back(double(t.nsecsElapsed()) / 1e6 / perRun);
                 } else {
                     for (const QString& name : list)
                         bare.Greeting(tpl, name, tempPath, dir.path() + u'/' + name);
-                    bareMs.push_back(double(t.nsecsElapsed()) / 1e6 / kBlock);
+                    bareMs.push_back(double(t.nsecsElapsed()) / 1e6 / perRun);
                 }
                 QFile f(tempPath);
                 f.open(QIODevice::ReadOnly);
@@ -265,8 +265,8 @@ int main(int argc, char** argv) {
     const double allMs = double(t.elapsed());
 
     const double k = Median(keptMs), r = Median(reloadMs), b = Median(bareMs);
-    std::printf("per name, median of %zu blocks of 10 (jobs held; temporary document written, job titled after the person):\n",
-                keptMs.size());
+    std::printf("per name, median of %zu runs of %d names (jobs held; temporary document written, job titled after the person):\n",
+                keptMs.size(), perRun);
     std::printf("  print run, template loaded once per run    %8.1f ms\n", k);
     std::printf("  print run, template loaded for every name  %8.1f ms\n", r);
     std::printf("  bare client, reloading                     %8.1f ms\n", b);

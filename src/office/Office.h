@@ -51,10 +51,11 @@ inline constexpr std::chrono::milliseconds kFullQueueBound{600'000};      // wai
 
 // Long runs. The office's memory grows with every printed job and never comes back, so the
 // office is started afresh between two names once it has printed this many jobs, or once its
-// memory has grown this much since its first job (measured on the sample template: about 130 KB
-// a job for the first 400 jobs, then about 20 KB; a start costs about a second, see bench/README.md).
-inline constexpr int kRecycleAfterJobs = 200;
-inline constexpr std::int64_t kRecycleAfterGrowthKiB = 64 * 1024;
+// memory has grown this much since its first job. Measured on the sample template (bench/README.md):
+// it grows about 110 KB a job over its first few hundred jobs, from about 150 MB, and a fresh
+// start costs about 0.4 s, once in so many names; a heavier template is caught by its growth.
+inline constexpr int kRecycleAfterJobs = 300;
+inline constexpr std::int64_t kRecycleAfterGrowthKiB = 40 * 1024;
 
 struct OfficeBounds {
     std::chrono::milliseconds start = kOfficeStartBound;
