@@ -283,6 +283,9 @@ int main(int argc, char** argv) {
         std::printf("%s %d: %.1f / %.1f", i % 6 == 0 ? "\n   " : "", recycled.memory[i].first, recycled.memory[i].second,
                     oneOffice.memory[i].second);
     std::printf("\n");
+    std::printf("per name over the long run (median, not counting names that started an office): recycled %.1f ms, "
+                "one office reloading %.1f ms: %.3fx\n",
+                Median(recycled.otherMs), Median(oneOffice.otherMs), Median(recycled.otherMs) / Median(oneOffice.otherMs));
     std::printf("one recycle: a name that starts a fresh office %.1f ms against %.1f ms (median of %zu recycles): +%.1f ms\n",
                 Median(recycled.recycleMs), Median(recycled.otherMs), recycled.recycleMs.size(),
                 Median(recycled.recycleMs) - Median(recycled.otherMs));
