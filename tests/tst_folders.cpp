@@ -5,6 +5,7 @@
 #include "support/VelmoraTest.h"
 
 #include "os/Folders.h"
+#include "printing/RunPlace.h"
 #include "ui/widgets/Memo.h"
 
 #include <QDirIterator>
@@ -238,8 +239,10 @@ void TstFolders::windowOfInstalledCopy() {
         WriteBytes(t.root() + "/run/velmora/~~Tmp.doc", "merged");
         f.close();
         QCOMPARE(boxes.Texts("error"), QStringList{});
+        // The run kept its place there too: nothing to go on with, the list done.
         QCOMPARE(ReadBytes(t.root() + "/home/.config/velmora/Velmora.ini"),
-                 "[ANY]\r\nEtalon=" + (data + "Velmora.doc").toUtf8() +
+                 "[CONTINUE]\r\nLine=0000000000\r\nList=" + ListFingerprint({QStringLiteral("Анна")}).toUtf8() +
+                     "\r\n\r\n[ANY]\r\nEtalon=" + (data + "Velmora.doc").toUtf8() +
                      "\r\nListName=\r\n\r\n[DELAY]\r\nMode=0\r\nTime=1\r\n");
         QVERIFY(!QFile::exists(t.root() + "/run/velmora/~~Tmp.doc"));
     }

@@ -46,10 +46,14 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     const QString titleFile = jobTitle.isEmpty() || !instance_ ? QString()
                                                                : instance_->JobsFolder() + u'/' + JobFileName(jobTitle);
     const QString titleUrl = titleFile.isEmpty() ? QString() : OfficeModule().FileUrl(titleFile);
+    if (printer_.isEmpty())
+        CheckPrinter(); // a run that began with a preview: its first print finds the queue
+    const QString printer = printer_;
     auto print = [&](const QString& title) {
         try {
-            return Call<PrintResult>("printing the document", bounds_.call,
-                                     [session, d, title, check] { return session->Print(*d, title, check); });
+            return Call<PrintResult>("printing the document", bounds_.call, [session, d, title, check, printer] {
+                return session->Print(*d, title, check, printer);
+            });
         } catch (const EOleException& e) {
             if (e.ErrorCode() == kNoPrinter)
                 restartOffice_ = true;
@@ -65,8 +69,6 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
     // The office only says that it could not spool the job. With the printer ready and jobs
     // waiting, the scheduler's limit of waiting jobs is reached: wait until one leaves, then try again.
-    const QString printer = Call<QString>("asking for its printer", bounds_.call,
-                                          [session, d] { return session->PrinterName(*d); });
     auto waitingJobs = [&] {
         return Call<int>("asking the print scheduler", askBound,
                          [printer, check] { return OfficeModule().UnfinishedJobs(printer, check); });

@@ -11,13 +11,17 @@
 #include "office/LibreOffice.h"
 #include "office/Module.h"
 #include "office/OfficeCall.h"
+#include "office/Printers.h"
 #include "util/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace office {
 
@@ -35,12 +39,26 @@ QString Duration(std::chrono::milliseconds d) {
     return QStringLiteral("%1 s").arg(double(d.count()) / 1000.0, 0, 'g', 3);
 }
 
-LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds) {
+// Whether answers of the print server may still be handed to the window: not once the server is gone.
+struct LibreOfficeServer::Answers {
+    std::mutex mutex;
+    bool wanted = true;
+};
+
+LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds)
+    : bounds_(bounds), answers_(std::make_shared<Answers>()) {
     // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
     setenv("URE_BOOTSTRAP", kUreBootstrap, 0);
 }
 
 LibreOfficeServer::~LibreOfficeServer() {
+    {
+        std::lock_guard lock(answers_->mutex);
+        answers_->wanted = false;
+    }
+    // A question still out ends within its bound on its own; nobody waits for it.
+    if (queuesWorker_)
+        queuesWorker_->Abandon();
     EndOffice();
     instance_.reset();
 }
@@ -49,6 +67,7 @@ void LibreOfficeServer::Hung(const char* operation, std::chrono::milliseconds bo
     // The worker stays in its call until the office is gone; the next use starts both afresh.
     worker_->Abandon();
     worker_.reset();
+    printerKnown_.clear();
     if (connecting_)
         connecting_->store(true);
     if (instance_)
@@ -106,6 +125,7 @@ std::vector<std::shared_ptr<SessionDocument>> LibreOfficeServer::ForgetDocuments
 }
 
 void LibreOfficeServer::Disconnect() noexcept {
+    printerKnown_.clear();
     std::vector<std::shared_ptr<SessionDocument>> docs = ForgetDocuments();
     std::shared_ptr<Session> session = std::move(session_);
     if (session && worker_) {
@@ -151,6 +171,14 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     if (!QFileInfo(path).isFile())
         Raise(QStringLiteral("This file could not be found (%1)").arg(QDir::toNativeSeparators(path)), kInvalidArg);
     const QString url = OfficeModule().FileUrl(path);
+    // The office reads its printers once: for a queue it does not know a new office is started.
+    if (!printer_.isEmpty() && Connected() && !restartOffice_ && printerKnown_ != printer_) {
+        if (Call<bool>("asking for its printers", bounds_.call,
+                       [session = session_, printer = printer_] { return session->KnowsPrinter(printer); }))
+            printerKnown_ = printer_;
+        else
+            restartOffice_ = true;
+    }
     if (restartOffice_) {
         // It reads the printers only when it starts: one added since is seen by a new office.
         EndOffice();
@@ -208,6 +236,52 @@ void LibreOfficeServer::SetVisible(bool visible) {
             for (const auto& d : docs)
                 session->SetWindowVisible(*d, visible);
         });
+}
+
+void LibreOfficeServer::ChoosePrinter(const QString& queue) {
+    chosenPrinter_ = queue;
+    printer_.clear();
+}
+
+void LibreOfficeServer::CheckPrinter() {
+    const auto check = bounds_.printerCheck;
+    // Connecting and three questions, each within the scheduler's own bound, which comes first.
+    const PrintQueues queues = Call<PrintQueues>("asking the print scheduler", 4 * check + std::chrono::milliseconds(2000),
+                                                 [check] { return OfficeModule().Queues(check); });
+    printer_ = ResolveQueue(queues, chosenPrinter_);
+}
+
+void LibreOfficeServer::AskQueues(QObject* receiver,
+                                  std::function<void(const std::optional<PrintQueues>&)> answered) {
+    if (!queuesWorker_)
+        queuesWorker_ = std::make_unique<OfficeWorker>();
+    const auto check = bounds_.printerCheck;
+    // Handed back through the application, which outlives the server, to the receiver if it is still there.
+    auto deliver = [answers = answers_, target = QPointer<QObject>(receiver),
+                    answered = std::move(answered)](std::optional<PrintQueues> queues) {
+        std::lock_guard lock(answers->mutex);
+        if (!answers->wanted || !QCoreApplication::instance())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answers, target, answered, queues = std::move(queues)] {
+                if (answers->wanted && target)
+                    answered(queues);
+            },
+            Qt::QueuedConnection);
+    };
+    // Not waited for: the deadline has passed as the question is asked.
+    queuesWorker_->Run(
+        [deliver = std::move(deliver), check] {
+            std::optional<PrintQueues> queues;
+            try {
+                queues = OfficeModule().Queues(check);
+            } catch (...) {
+                // Nothing to show: the list stays as it was.
+            }
+            deliver(std::move(queues));
+        },
+        std::chrono::steady_clock::now());
 }
 
 QString ProfileFolder(const IOfficeServer& server) {

@@ -66,6 +66,9 @@ public:
     std::shared_ptr<IOfficeDocument> ActiveDocument() override;
     bool Visible() override;
     void SetVisible(bool visible) override;
+    void ChoosePrinter(const QString& queue) override;
+    void CheckPrinter() override;
+    void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     const OfficeBounds& Bounds() const { return bounds_; }
@@ -103,6 +106,13 @@ private:
     std::weak_ptr<LibreOfficeDocument> active_;
     bool visible_ = false;
     bool restartOffice_ = false; // its list of printers is out of date
+    QString chosenPrinter_;      // as the user chose it: empty for the default
+    QString printer_;            // the queue every job goes to; empty until CheckPrinter found it
+    QString printerKnown_;       // a queue the office of this connection knows
+    // The print server's queues are asked on a thread of their own, never waited for.
+    std::unique_ptr<OfficeWorker> queuesWorker_;
+    struct Answers;
+    std::shared_ptr<Answers> answers_;
 };
 
 template <class R, class F>

@@ -3,6 +3,7 @@
 
 #include "office/module/PrintScheduler.h"
 
+#include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -169,50 +170,57 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
     });
 }
 
-QString UnoSession::PrinterName(SessionDocument& doc) {
+bool UnoSession::KnowsPrinter(const QString& printer) {
     return Guard([&] {
-        // The office reads its printers once, when it starts, and every document prints on its
-        // default: one question per session is enough.
-        if (parts_->printer.isEmpty()) {
-            DocumentParts& d = doc.Parts();
-            if (!d.printable.is())
-                d.printable.set(d.component, UNO_QUERY_THROW);
-            OUString name;
-            for (const auto& p : d.printable->getPrinter())
-                if (p.Name == "Name")
-                    p.Value >>= name;
-            parts_->printer = FromOU(name);
-        }
-        return parts_->printer;
+        if (!parts_->printers.is())
+            parts_->printers = css::awt::PrinterServer::create(parts_->remote);
+        const OUString name = ToOU(printer);
+        for (const OUString& known : parts_->printers->getPrinterNames())
+            if (known == name)
+                return true;
+        return false;
     });
 }
 
-PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) {
+PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
+                              const QString& printer) {
     return Guard([&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
         if (!d.printable.is())
             d.printable.set(d.component, UNO_QUERY_THROW);
-        // The scheduler is asked about the printer while the office stores the title, so that
-        // the question costs no time of its own. The first time, before the office is asked for
-        // its printer: a scheduler that does not answer is told within our bound, not the office's.
-        const QString known = parts_->printer;
-        std::future<void> ready;
-        if (!known.isEmpty())
-            ready = std::async(std::launch::async, [known, printerCheck] { CheckPrinterReady(known, printerCheck); });
-        else
-            PrintScheduler(printerCheck).Ping();
+        // The scheduler is asked about the printer while the office stores the title, so that the
+        // question costs no time of its own; its answer comes before the office is asked about
+        // printers, so that a scheduler that does not answer is told within our bound.
+        std::future<void> ready =
+            std::async(std::launch::async, [printer, printerCheck] { CheckPrinterReady(printer, printerCheck); });
         // The job is titled after the document's file name: store it once more under the title,
         // as plain text (quick), beside our profile. The temporary document is not touched.
         if (!titleUrl.isEmpty())
             d.storable->storeAsURL(ToOU(titleUrl), Props({Prop("FilterName", Any(OUString("Text"))),
                                                           Prop("Overwrite", Any(true))}));
-        const QString printer = PrinterName(doc);
-        if (ready.valid())
-            ready.get();
-        else
-            CheckPrinterReady(printer, printerCheck);
+        ready.get();
+        if (d.printer != printer) {
+            const OUString name = ToOU(printer);
+            auto current = [&] {
+                OUString now;
+                for (const auto& p : d.printable->getPrinter())
+                    if (p.Name == "Name")
+                        p.Value >>= now;
+                return now;
+            };
+            if (current() != name) {
+                d.printable->setPrinter(Props({Prop("Name", Any(name))}));
+                // An office keeps a printer it does not know to itself and prints elsewhere.
+                if (current() != name)
+                    Raise(QStringLiteral("Текстовый процессор не знает принтер «%1»: принтер установлен после "
+                                         "его запуска. Текстовый процессор будет перезапущен; повторите печать")
+                              .arg(printer),
+                          kNoPrinter);
+            }
+            d.printer = printer;
+        }
 
         if (!d.watcher.is()) {
             d.watcher = new PrintJobWatcher;

@@ -5,6 +5,7 @@
 
 #include "office/module/Uno.h"
 
+#include <com/sun/star/awt/XPrinterServer2.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -104,7 +105,7 @@ struct SessionParts {
     std::shared_ptr<std::atomic<bool>> lost = std::make_shared<std::atomic<bool>>(false);
     bool headless = false; // we started the office without a display
     std::atomic<bool> released{false};
-    QString printer;
+    Reference<css::awt::XPrinterServer2> printers;
 };
 
 // The interfaces of one document, each asked for once: a second question would be a message.
@@ -116,6 +117,7 @@ struct DocumentParts {
     Reference<css::view::XPrintable> printable;
     Reference<css::awt::XWindow> window;
     rtl::Reference<PrintJobWatcher> watcher;
+    QString printer; // the queue the document was last set to print on
     bool frameKnown = false;
     Reference<css::frame::XFrame> frame;
 };
@@ -137,8 +139,9 @@ public:
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
     bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) override;
     void StoreAs(SessionDocument& doc, const QString& url) override;
-    PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) override;
-    QString PrinterName(SessionDocument& doc) override;
+    PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
+                      const QString& printer) override;
+    bool KnowsPrinter(const QString& printer) override;
     void Preview(SessionDocument& doc) override;
     void Close(SessionDocument& doc) override;
     void Release() noexcept override;
