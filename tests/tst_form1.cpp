@@ -119,6 +119,8 @@ void TstForm1::controls_data() {
     QTest::newRow("CheckBox1") << "CheckBox1" << "Page1" << QRect(0, 80, 273, 17)
                                << "Держать WORD открытым  во время печати";
     QTest::newRow("CheckBox2") << "CheckBox2" << "Page1" << QRect(0, 104, 273, 17) << "Вместо печати предв.просмотр";
+    QTest::newRow("Label2") << "Label2" << "Page1" << QRect(0, 128, 273, 13) << "Принтер :";
+    QTest::newRow("ComboBox1") << "ComboBox1" << "Page1" << QRect(0, 144, 273, 21) << "";
 }
 
 void TstForm1::controls() {

@@ -207,6 +207,8 @@ void TstLayout::controlsInClientArea_data() {
     QTest::newRow("Edit2") << "main" << 1 << "Edit2" << QRect(102, 70, 49, 21);
     QTest::newRow("CheckBox1") << "main" << 1 << "CheckBox1" << QRect(6, 106, 273, 17);
     QTest::newRow("CheckBox2") << "main" << 1 << "CheckBox2" << QRect(6, 130, 273, 17);
+    QTest::newRow("Label2") << "main" << 1 << "Label2" << QRect(6, 154, 273, 13);
+    QTest::newRow("ComboBox1") << "main" << 1 << "ComboBox1" << QRect(6, 170, 273, 21);
     // The About window: Panel1 at 8, 8.
     QTest::newRow("About Panel1") << "about" << 0 << "Panel1" << QRect(8, 8, 281, 305);
     QTest::newRow("ProgramIcon") << "about" << 0 << "ProgramIcon" << QRect(16, 16, 65, 57);

@@ -508,6 +508,12 @@ void TstPrintRun::placeKept() {
         r.office.failAt = QStringLiteral("PrintOut");
         r.office.failAfter = int(lines.mid(0, lines.indexOf(fails)).filter(QRegularExpression("\\S")).size());
     }
+    // Before a name is begun, the place is that name: a program ended in its merge prints it again.
+    QStringList placeAtOpen;
+    r.office.onCall = [&](const QString& call) {
+        if (call == QStringLiteral("Open"))
+            placeAtOpen << r.view.runList.value(r.view.place.line - 1);
+    };
     try {
         r.run.Execute();
     } catch (const EOleException&) {
@@ -515,6 +521,11 @@ void TstPrintRun::placeKept() {
     }
     QCOMPARE(r.view.keptLines, kept);
     QCOMPARE(r.view.place.list, ListFingerprint(lines));
+    QStringList begun;
+    for (const QString& c : r.office.calls)
+        if (c.startsWith(QStringLiteral("Replace:")))
+            begun << c.mid(QStringLiteral("Replace:@1->").size());
+    QCOMPARE(placeAtOpen, begun);
 }
 
 void TstPrintRun::closingDuringWait() {
