@@ -15,6 +15,7 @@
 #include "ui/widgets/SpinEdit.h"
 #include "ui/widgets/TabbedNotebook.h"
 #include "ui/widgets/Timer.h"
+#include "printing/Merge.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -88,6 +89,7 @@ private slots:
     void dialogOpensInFolderOfItsFileName();
     void loadedListEqualToEditorLeavesItAlone_data();
     void loadedListEqualToEditorLeavesItAlone();
+    void previewOptionChecksShowOption();
 };
 
 void TstForm1::controls_data() {
@@ -534,6 +536,29 @@ void TstForm1::loadedListEqualToEditorLeavesItAlone() {
     QCOMPARE(f.Memo1->document()->isUndoAvailable(), untouched);
     QCOMPARE(f.Memo1->Text(), untouched ? QStringLiteral("Иванов\r\nПетров") : QStringLiteral("Иванов\r\n"));
     QCOMPARE(f.ListFileName, dialogs.pick); // the path is taken either way
+}
+
+void TstForm1::previewOptionChecksShowOption() {
+    FormFixture fx;
+    FakeBoxes boxes;
+    TForm1& f = fx.Create();
+    f.Edit1->setText(QStringLiteral("/tpl/Шаблон.doc"));
+    fx.office.calls.clear();
+    f.CheckBox2->click();
+    QVERIFY(f.CheckBox1->isChecked());
+    f.CheckBox2->click(); // unchecking changes nothing else
+    QVERIFY(f.CheckBox1->isChecked());
+    f.CheckBox2->click();
+    f.CheckBox1->click(); // still free to uncheck by hand
+    QVERIFY(!f.CheckBox1->isChecked());
+    QVERIFY(f.CheckBox2->isChecked());
+    // Preview without showing the window still waits for OK.
+    MergeStep merge(f.WordApplication1, f.WordDocument1);
+    const MergeOptions options{f.Edit1->text(), f.ExeDir + QStringLiteral("~~Tmp.doc"), f.CheckBox1->isChecked(),
+                               f.CheckBox2->isChecked()};
+    QVERIFY(merge.PrintGreeting(options, QStringLiteral("@1"), QStringLiteral("Анна")));
+    QVERIFY(!fx.office.calls.contains(QStringLiteral("Visible=1")));
+    QCOMPARE(boxes.Texts("message"), QStringList{"Для прдолжения - нажмите кнопку Ok"});
 }
 
 VELMORA_TEST_MAIN(TstForm1)

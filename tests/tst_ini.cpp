@@ -568,5 +568,5 @@ void TstIni::valueInPlaceFailure() {
     QVERIFY_THROWS_EXCEPTION(EIniFileException, line.Write(QStringLiteral("0000000001")));
 }
 
-QTEST_MAIN(TstIni)
+QTEST_GUILESS_MAIN(TstIni)
 #include "tst_ini.moc"

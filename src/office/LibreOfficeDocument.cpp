@@ -51,11 +51,11 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     const QString printer = printer_;
     auto print = [&](const QString& title) {
         try {
-            return Call<PrintResult>("printing the document", bounds_.call, [session, d, title, check, printer] {
+            return Call<PrintResult>(Operation::Printing, bounds_.call, [session, d, title, check, printer] {
                 return session->Print(*d, title, check, printer);
             });
-        } catch (const EOleException& e) {
-            if (e.ErrorCode() == kNoPrinter)
+        } catch (const OfficeError& e) {
+            if (PrinterListMayBeStale(e.Kind()))
                 restartOffice_ = true;
             throw;
         }
@@ -70,19 +70,17 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     // The office only says that it could not spool the job. With the printer ready and jobs
     // waiting, the scheduler's limit of waiting jobs is reached: wait until one leaves, then try again.
     auto waitingJobs = [&] {
-        return Call<int>("asking the print scheduler", askBound,
+        return Call<int>(Operation::AskingScheduler, askBound,
                          [printer, check] { return OfficeModule().UnfinishedJobs(printer, check); });
     };
     const auto giveUp = std::chrono::steady_clock::now() + bounds_.fullQueue;
     int waiting = waitingJobs();
     for (;;) {
         if (waiting == 0)
-            Raise(QStringLiteral("The document could not be printed on %1").arg(printer), kFail);
+            Raise(Failure::JobRefused, {.printer = printer});
         const auto now = std::chrono::steady_clock::now();
         if (now >= giveUp)
-            Raise(QStringLiteral("The queue of the printer %1 is full: no room came free within %2")
-                      .arg(printer, Duration(bounds_.fullQueue)),
-                  kFail);
+            Raise(Failure::QueueFull, {.printer = printer, .bound = bounds_.fullQueue});
         OfficeCallSignal never;
         WaitForOfficeCall(never, std::min(giveUp, now + kFullQueuePoll));
         const int stillWaiting = waitingJobs();
@@ -100,7 +98,7 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
 bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& replaceWith) {
     CheckOpen();
-    return server_->Call<bool>("replacing the text", server_->Bounds().call,
+    return server_->Call<bool>(Operation::Replacing, server_->Bounds().call,
                                [session = session_, d = doc_, findText, replaceWith] {
                                    return session->ReplaceFirst(*d, findText, replaceWith);
                                });
@@ -109,7 +107,7 @@ bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& r
 void LibreOfficeDocument::SaveAs(const QString& path) {
     const QString url = OfficeModule().FileUrl(path);
     CheckOpen();
-    server_->Run("saving the document", server_->Bounds().call,
+    server_->Run(Operation::Saving, server_->Bounds().call,
                  [session = session_, d = doc_, url] { session->StoreAs(*d, url); });
 }
 
@@ -120,7 +118,7 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
-    server_->Run("showing the print preview", server_->Bounds().call,
+    server_->Run(Operation::Previewing, server_->Bounds().call,
                  [session = session_, d = doc_] { session->Preview(*d); });
 }
 
@@ -133,7 +131,7 @@ void LibreOfficeDocument::Close() {
     }
     LibreOfficeServer* server = server_;
     // The document's references go with the call, so that they are let go of on the worker.
-    server->Run("closing the document", server->Bounds().call,
+    server->Run(Operation::Closing, server->Bounds().call,
                 [session = session_, d = std::move(doc_)] { session->Close(*d); });
     server->Closed(this);
 }

@@ -33,12 +33,6 @@ constexpr auto kReleaseBound = std::chrono::milliseconds(10'000);
 
 } // namespace
 
-QString Duration(std::chrono::milliseconds d) {
-    if (d >= std::chrono::minutes(2) && d.count() % 60'000 == 0)
-        return QStringLiteral("%1 min").arg(d.count() / 60'000);
-    return QStringLiteral("%1 s").arg(double(d.count()) / 1000.0, 0, 'g', 3);
-}
-
 // Whether answers of the print server may still be handed to the window: not once the server is gone.
 struct LibreOfficeServer::Answers {
     std::mutex mutex;
@@ -63,7 +57,7 @@ LibreOfficeServer::~LibreOfficeServer() {
     instance_.reset();
 }
 
-void LibreOfficeServer::Hung(const char* operation, std::chrono::milliseconds bound) {
+void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds bound) {
     // The worker stays in its call until the office is gone; the next use starts both afresh.
     worker_->Abandon();
     worker_.reset();
@@ -74,9 +68,7 @@ void LibreOfficeServer::Hung(const char* operation, std::chrono::milliseconds bo
         instance_->End(std::chrono::milliseconds(0)); // a stopped process only dies of SIGKILL
     ForgetDocuments();
     session_.reset();
-    Raise(QStringLiteral("The office suite did not answer within %1 while %2; it has been ended")
-              .arg(Duration(bound), QString::fromLatin1(operation)),
-          kTimeout);
+    Raise(Failure::OfficeHung, {.operation = operation, .bound = bound});
 }
 
 void LibreOfficeServer::DropIfLost() noexcept {
@@ -97,11 +89,11 @@ void LibreOfficeServer::Connect() {
     try {
         // A little longer than the start's own deadline, so that its clearer message wins.
         session_ = Call<std::shared_ptr<Session>>(
-            "starting the office suite", bounds_.start + std::chrono::milliseconds(500),
+            Operation::Starting, bounds_.start + std::chrono::milliseconds(500),
             [instance = instance_, deadline, cancelled, started] {
                 return OfficeModule().Connect(instance, deadline, cancelled, started);
             });
-    } catch (const EOleException&) {
+    } catch (const OfficeError&) {
         connecting_.reset();
         // An office we launched that never answered: end it, and give the next start a new profile.
         if (started->load() && instance_) {
@@ -169,11 +161,11 @@ std::vector<std::shared_ptr<LibreOfficeDocument>> LibreOfficeServer::DocumentsOp
 
 std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     if (!QFileInfo(path).isFile())
-        Raise(QStringLiteral("This file could not be found (%1)").arg(QDir::toNativeSeparators(path)), kInvalidArg);
+        Raise(Failure::DocumentMissing, {.path = QDir::toNativeSeparators(path)});
     const QString url = OfficeModule().FileUrl(path);
     // The office reads its printers once: for a queue it does not know a new office is started.
     if (!printer_.isEmpty() && Connected() && !restartOffice_ && printerKnown_ != printer_) {
-        if (Call<bool>("asking for its printers", bounds_.call,
+        if (Call<bool>(Operation::AskingPrinter, bounds_.call,
                        [session = session_, printer = printer_] { return session->KnowsPrinter(printer); }))
             printerKnown_ = printer_;
         else
@@ -190,15 +182,16 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
             Connect();
             const bool show = visible_;
             auto doc = Call<std::shared_ptr<SessionDocument>>(
-                "opening the document", bounds_.call,
+                Operation::Opening, bounds_.call,
                 [session = session_, url, path, show] { return session->Load(url, path, show); });
             auto facade = std::make_shared<LibreOfficeDocument>(*this, session_, std::move(doc));
             documents_.push_back(facade);
             active_ = facade;
             return facade;
-        } catch (const EOleException& e) {
+        } catch (const OfficeError& e) {
             // Not when it could not be started or reached, nor when it hung and was ended on purpose.
-            if (attempt == 0 && !Connected() && e.ErrorCode() != kTimeout && e.ErrorCode() != kServerExecFailure)
+            if (attempt == 0 && !Connected() && !IsStartFailure(e.Kind()) && e.Kind() != Failure::OfficeHung &&
+                e.Kind() != Failure::OfficeWaitEnded && e.Kind() != Failure::SchedulerNoAnswer)
                 continue;
             throw;
         }
@@ -215,7 +208,7 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::ActiveDocument() {
 bool LibreOfficeServer::Visible() {
     if (auto doc = active_.lock(); doc && doc->IsOpen()) {
         const auto shown = Call<std::optional<bool>>(
-            "looking at its window", bounds_.call,
+            Operation::LookingAtWindow, bounds_.call,
             [session = doc->SessionOf(), d = doc->Doc()] { return session->WindowVisible(*d); });
         if (shown)
             return *shown;
@@ -231,7 +224,7 @@ void LibreOfficeServer::SetVisible(bool visible) {
     std::vector<std::shared_ptr<SessionDocument>> docs;
     for (const auto& doc : open)
         docs.push_back(doc->Doc());
-    Run(visible ? "showing its window" : "hiding its window", bounds_.call,
+    Run(visible ? Operation::ShowingWindow : Operation::HidingWindow, bounds_.call,
         [session = session_, docs = std::move(docs), visible] {
             for (const auto& d : docs)
                 session->SetWindowVisible(*d, visible);
@@ -246,7 +239,7 @@ void LibreOfficeServer::ChoosePrinter(const QString& queue) {
 void LibreOfficeServer::CheckPrinter() {
     const auto check = bounds_.printerCheck;
     // Connecting and three questions, each within the scheduler's own bound, which comes first.
-    const PrintQueues queues = Call<PrintQueues>("asking the print scheduler", 4 * check + std::chrono::milliseconds(2000),
+    const PrintQueues queues = Call<PrintQueues>(Operation::AskingScheduler, 4 * check + std::chrono::milliseconds(2000),
                                                  [check] { return OfficeModule().Queues(check); });
     printer_ = ResolveQueue(queues, chosenPrinter_);
 }

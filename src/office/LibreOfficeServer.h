@@ -1,6 +1,7 @@
 #pragma once
 // The office layer's IOfficeServer over LibreOffice Writer and its documents, as the layer's own
 // files share them (see LibreOfficeServer.cpp).
+#include "office/Failure.h"
 #include "office/LibreOffice.h"
 #include "office/Office.h"
 #include "office/OfficeCall.h"
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace office {
-
-// A bound as the user reads it: "2 min", "30 s".
-QString Duration(std::chrono::milliseconds d);
 
 class LibreOfficeServer;
 
@@ -45,7 +43,7 @@ public:
 private:
     void CheckOpen() const {
         if (!IsOpen())
-            Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
+            Raise(Failure::ConnectionLost);
     }
 
     LibreOfficeServer* server_;
@@ -76,9 +74,9 @@ public:
     // Runs `task` on the worker within `bound`; `operation` names it in the error when the
     // office does not answer in time.
     template <class R, class F>
-    R Call(const char* operation, std::chrono::milliseconds bound, F task);
+    R Call(Operation operation, std::chrono::milliseconds bound, F task);
     template <class F>
-    void Run(const char* operation, std::chrono::milliseconds bound, F task) {
+    void Run(Operation operation, std::chrono::milliseconds bound, F task) {
         Call<bool>(operation, bound, [task = std::move(task)]() mutable {
             task();
             return true;
@@ -92,7 +90,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Hung(const char* operation, std::chrono::milliseconds bound);
+    [[noreturn]] void Hung(Operation operation, std::chrono::milliseconds bound);
     void DropIfLost() noexcept;
     std::vector<std::shared_ptr<SessionDocument>> ForgetDocuments() noexcept;
     std::vector<std::shared_ptr<LibreOfficeDocument>> DocumentsOpen();
@@ -116,7 +114,7 @@ private:
 };
 
 template <class R, class F>
-inline R LibreOfficeServer::Call(const char* operation, std::chrono::milliseconds bound, F task) {
+inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds bound, F task) {
     if (!worker_)
         worker_ = std::make_unique<OfficeWorker>();
     std::optional<R> result;

@@ -2,6 +2,7 @@
 
 #include "util/Exceptions.h"
 #include "os/Process.h"
+#include "office/Failure.h"
 #include "office/LibreOffice.h"
 
 #include <QDir>
@@ -246,7 +247,7 @@ QList<qint64> ProcessesOnProfile(const QString& profileFolder) {
 OfficeInstance::OfficeInstance() {
     const QString base = CacheFolder();
     if (!MakeFolder(base))
-        Raise(QStringLiteral("Cannot make the folder %1 for the office suite's profile").arg(base), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = base});
     for (int n = 1; n <= kMaxSlots && lockFd_ < 0; ++n) {
         const QString slot = base + QStringLiteral("/office-%1").arg(n);
         if (!MakeFolder(slot))
@@ -263,7 +264,7 @@ OfficeInstance::OfficeInstance() {
         slot_ = slot;
     }
     if (lockFd_ < 0)
-        Raise(QStringLiteral("Cannot make a profile for the office suite in %1").arg(base), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = base});
     profile_ = slot_ + QStringLiteral("/profile");
     profileUrl_ = QString::fromLatin1(QUrl::fromLocalFile(profile_).toEncoded(QUrl::FullyEncoded));
     pipe_ = office::PipeName(profile_);
@@ -294,13 +295,13 @@ void OfficeInstance::MakeProfile() {
     QDir(profile_).removeRecursively();
     const QString user = profile_ + QStringLiteral("/user");
     if (!MakeFolder(profile_) || !QDir().mkpath(user))
-        Raise(QStringLiteral("Cannot make the office suite's profile in %1").arg(profile_), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = profile_});
     QSaveFile settings(user + QStringLiteral("/registrymodifications.xcu"));
     if (!settings.open(QIODevice::WriteOnly) || settings.write(HardenedSettings()) < 0 || !settings.commit())
-        Raise(QStringLiteral("Cannot write the office suite's settings in %1").arg(user), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = user});
     QFile made(slot_ + QStringLiteral("/made"));
     if (!made.open(QIODevice::WriteOnly) || made.write(kProfileVersion) < 0)
-        Raise(QStringLiteral("Cannot write the office suite's profile in %1").arg(slot_), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = slot_});
 }
 
 void OfficeInstance::DiscardProfile() noexcept { QFile::remove(slot_ + QStringLiteral("/made")); }
@@ -313,9 +314,11 @@ void OfficeInstance::Start(bool headless) {
 
     QByteArray program = kOfficeBinary;
     if (::access(kOfficeBinary, X_OK) != 0) {
-        if (const int error = FindProgram("soffice", program))
-            Raise(QStringLiteral("Cannot start the office suite (soffice): %1").arg(QString::fromLocal8Bit(strerror(error))),
-                  kServerExecFailure);
+        if (const int error = FindProgram("soffice", program)) {
+            if (error == ENOENT)
+                Raise(Failure::OfficeNotInstalled, {.program = QStringLiteral("soffice")});
+            Raise(Failure::OfficeNotStarted, {.program = QStringLiteral("soffice"), .systemError = error});
+        }
     }
     const QByteArrayList argv{program,
                               headless ? "--headless" : "--invisible",
@@ -328,9 +331,7 @@ void OfficeInstance::Start(bool headless) {
     const QByteArrayList env = OfficeEnvironment();
     const DetachedStart started = StartDetached(program, argv, &env);
     if (started.error != 0)
-        Raise(QStringLiteral("Cannot start the office suite (%1): %2")
-                  .arg(QString::fromLocal8Bit(program), QString::fromLocal8Bit(strerror(started.error))),
-              kServerExecFailure);
+        Raise(Failure::OfficeNotStarted, {.program = QString::fromLocal8Bit(program), .systemError = started.error});
     started_ = started.pid;
 }
 

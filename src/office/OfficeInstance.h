@@ -20,7 +20,7 @@ namespace office {
 
 class OfficeInstance final : public IOfficeProcess {
 public:
-    // Takes the first free slot, ending an office left on it. Raises EOleException when no
+    // Takes the first free slot, ending an office left on it. Raises OfficeError when no
     // slot can be made (cache folder not writable).
     OfficeInstance();
     // Ends the office and lets the slot go.
@@ -35,7 +35,7 @@ public:
     QString JobsFolder() const { return jobs_; }
 
     // Makes the profile when it is missing or not ours, then starts the office detached,
-    // headless when there is no display. Raises EOleException when it cannot be started.
+    // headless when there is no display. Raises OfficeError when it cannot be started.
     void Start(bool headless) override;
     // The process that Start launched has ended (the office itself may live on in its child).
     bool StartedProcessEnded() const override;

@@ -2,7 +2,7 @@
 // One connection to our office and the documents open in it, as the rest of the layer sees it.
 // The connection itself speaks UNO and lives in the office module (see Module.h), loaded on
 // first use; everything here runs on the office worker's thread (see Worker.h). Every failure
-// leaves as EOleException, and a lost bridge (the office quit or was killed) makes the session
+// leaves as OfficeError (Failure.h), and a lost bridge (the office quit or was killed) makes the session
 // unusable.
 #include <QList>
 #include <QString>

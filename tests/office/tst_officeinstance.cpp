@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace officetest;
 
@@ -169,7 +171,9 @@ private slots:
                 profile = line.mid(9);
         }
         QVERIFY2(profile.startsWith(office::CacheFolder()), qPrintable(profile));
+        // The child goes on only once its office has been seen running.
         const QList<qint64> pids = office::ProcessesOnProfile(profile);
+        child.closeWriteChannel();
         QVERIFY(!pids.isEmpty());
         if (how == "kill")
             child.kill();
@@ -198,6 +202,9 @@ private slots:
         server->Connect();
         std::printf("profile: %s\n", qPrintable(office::ProfileFolder(*server)));
         std::fflush(stdout);
+        // Until the parent has looked at the office's processes: it closes our input then.
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        ::poll(&input, 1, 120'000);
         if (how == "exit") {
             server.release(); // never destroyed: the exit alone must end the office
             std::exit(0);

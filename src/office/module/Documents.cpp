@@ -24,6 +24,9 @@
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/view/XPrintJobBroadcaster.hpp>
 
+#include <QDir>
+#include <QUrl>
+
 #include <future>
 
 namespace office {
@@ -93,7 +96,7 @@ void Show(DocumentParts& d, bool visible) {
 
 std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QString& path, bool show) {
     if (!Usable())
-        Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
+        Raise(Failure::ConnectionLost);
     try {
         // Read-only: no lock file beside the template, and one open elsewhere still opens.
         Reference<css::lang::XComponent> component = parts_->loader->loadComponentFromURL(
@@ -102,7 +105,7 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
                    Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
                    Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))}));
         if (!component.is())
-            Raise(QStringLiteral("Cannot open the document %1").arg(path), kInvalidArg);
+            Raise(Failure::DocumentNotOpened, {.path = path});
         auto parts = std::make_unique<DocumentParts>();
         parts->component = component;
         auto doc = std::make_shared<SessionDocument>(std::move(parts));
@@ -110,16 +113,16 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
             Show(doc->Parts(), true);
         return doc;
     } catch (const css::uno::Exception& e) {
-        const std::uint32_t code = CurrentCode();
-        if (code == kDisconnected)
+        const Failure kind = CurrentFailure(Operation::Opening);
+        if (kind == Failure::ConnectionLost)
             parts_->lost->store(true);
         // The office names the file by its URL, percent-encoded: the user knows it by its path.
-        Raise(NamePathInMessage(Description(e), url, path), code);
+        Raise(kind, {.operation = Operation::Opening, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
     }
 }
 
 std::optional<bool> UnoSession::WindowVisible(SessionDocument& doc) {
-    return Guard([&]() -> std::optional<bool> {
+    return Guard({.operation = Operation::LookingAtWindow}, [&]() -> std::optional<bool> {
         DocumentParts& d = doc.Parts();
         Frame(d);
         if (Reference<css::awt::XWindow2> window{d.window, UNO_QUERY}; window.is())
@@ -129,13 +132,14 @@ std::optional<bool> UnoSession::WindowVisible(SessionDocument& doc) {
 }
 
 void UnoSession::SetWindowVisible(SessionDocument& doc, bool visible) {
-    Guard([&] { Show(doc.Parts(), visible); });
+    Guard({.operation = visible ? Operation::ShowingWindow : Operation::HidingWindow},
+          [&] { Show(doc.Parts(), visible); });
 }
 
 bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) {
     if (findText.isEmpty())
         return false;
-    return Guard([&] {
+    return Guard({.operation = Operation::Replacing}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.searchable.is()) {
             d.searchable.set(d.component, UNO_QUERY_THROW);
@@ -161,7 +165,7 @@ bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, con
 }
 
 void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
-    Guard([&] {
+    Guard({.operation = Operation::Saving, .path = QDir::toNativeSeparators(QUrl(url).toLocalFile())}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
@@ -171,7 +175,7 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
 }
 
 bool UnoSession::KnowsPrinter(const QString& printer) {
-    return Guard([&] {
+    return Guard({.operation = Operation::AskingPrinter}, [&] {
         if (!parts_->printers.is())
             parts_->printers = css::awt::PrinterServer::create(parts_->remote);
         const OUString name = ToOU(printer);
@@ -184,7 +188,7 @@ bool UnoSession::KnowsPrinter(const QString& printer) {
 
 PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
                               const QString& printer) {
-    return Guard([&] {
+    return Guard({.operation = Operation::Printing}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
@@ -214,10 +218,7 @@ PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std
                 d.printable->setPrinter(Props({Prop("Name", Any(name))}));
                 // An office keeps a printer it does not know to itself and prints elsewhere.
                 if (current() != name)
-                    Raise(QStringLiteral("Текстовый процессор не знает принтер «%1»: принтер установлен после "
-                                         "его запуска. Текстовый процессор будет перезапущен; повторите печать")
-                              .arg(printer),
-                          kNoPrinter);
+                    Raise(Failure::PrinterUnknownToOffice, {.printer = printer});
             }
             d.printer = printer;
         }
@@ -232,24 +233,24 @@ PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std
         const auto end = d.watcher->WaitForEnd(kPrintStateTimeout);
         using namespace css::view;
         if (!end)
-            Raise(QStringLiteral("The printer %1 did not confirm the print job").arg(printer), kFail);
+            Raise(Failure::JobNotConfirmed, {.printer = printer});
         if (*end == PrintableState_JOB_SPOOLING_FAILED || *end == PrintableState_JOB_FAILED)
             return PrintResult::Refused;
         if (*end == PrintableState_JOB_ABORTED)
-            Raise(QStringLiteral("Printing on %1 was cancelled").arg(printer), kFail);
+            Raise(Failure::JobCancelled, {.printer = printer});
         return PrintResult::Printed;
     });
 }
 
 void UnoSession::Preview(SessionDocument& doc) {
-    Guard([&] {
+    Guard({.operation = Operation::Previewing}, [&] {
         // A headless office says yes to showing windows and shows nothing.
         if (!DisplayAvailable() || parts_->headless)
-            Raise(QStringLiteral("Print preview needs a display, and the office suite has none"), kFail);
+            Raise(Failure::PreviewNoDisplay);
         DocumentParts& d = doc.Parts();
         Reference<css::frame::XFrame> frame = Frame(d);
         if (!frame.is())
-            Raise(QStringLiteral("The document has no window"), kFail);
+            Raise(Failure::PreviewNoWindow);
         Show(d, true);
         if (!parts_->dispatcher.is())
             parts_->dispatcher = css::frame::DispatchHelper::create(parts_->remote);
@@ -261,12 +262,12 @@ void UnoSession::Preview(SessionDocument& doc) {
             if (Reference<css::frame::XController2> view{frame->getController(), UNO_QUERY}; view.is())
                 shown = view->getViewControllerName() == "PrintPreview";
         if (!shown)
-            Raise(QStringLiteral("The print preview could not be shown"), kFail);
+            Raise(Failure::PreviewFailed);
     });
 }
 
 void UnoSession::Close(SessionDocument& doc) {
-    Guard([&] {
+    Guard({.operation = Operation::Closing}, [&] {
         DocumentParts& d = doc.Parts();
         if (Reference<css::util::XCloseable> closeable{d.component, UNO_QUERY}; closeable.is())
             closeable->close(true);

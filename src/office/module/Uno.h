@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for talking UNO: strings, property lists, file URLs, and turning a UNO failure
-// into the EOleException that leaves the layer.
-#include "util/Exceptions.h"
+// into the OfficeError that leaves the layer.
+#include "office/Failure.h"
 #include "office/LibreOffice.h"
 
 #include <QString>
@@ -40,7 +40,8 @@ QString Description(const css::uno::Exception& e);
 // The file URL of a path (made absolute). Raises for a path that has none.
 QString FileUrl(const QString& path);
 
-// The code for the UNO exception being handled (call only inside a catch block).
-std::uint32_t CurrentCode();
+// The kind of failure for the UNO exception being handled while the office was busy with
+// `operation` (call only inside a catch block).
+Failure CurrentFailure(Operation operation);
 
 } // namespace office
