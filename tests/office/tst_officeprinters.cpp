@@ -8,6 +8,7 @@
 
 #include "app/Form1.h"
 #include "os/ExePath.h"
+#include "os/RunningProcesses.h"
 #include "util/Cp1251.h"
 #include "util/Exceptions.h"
 #include "ui/widgets/ComboBox.h"
@@ -144,7 +145,7 @@ private slots:
         WaitForQueue(later_);
         QCOMPARE(JobsOn(later_), before + 1);
         for (qint64 pid : first)
-            QVERIFY(!Alive(pid));
+            QVERIFY(!ProcessRunning(pid_t(pid)));
         form.close();
     }
 
