@@ -34,6 +34,7 @@ class TSpeedButton;
 class TSpinEdit;
 class TTabbedNotebook;
 class TTimer;
+class WaitWindow;
 
 class TForm1 : public TForm, private IPrintRunView {
     Q_OBJECT
@@ -178,6 +179,7 @@ private:
     std::unique_ptr<MergeStep> merge_;
     std::unique_ptr<PrintRun> printRun_;
     TAboutBox* aboutBox_ = nullptr;
+    WaitWindow* waitWindow_ = nullptr; // over this window during a long wait; a child of it
     QSet<QString> toldPathProblems_;
     // The place of the run in the settings file, written at every name.
     std::unique_ptr<IniValueInPlace> placeList_, placeLine_;
