@@ -239,10 +239,15 @@ void LibreOfficeServer::ChoosePrinter(const QString& queue) {
 
 void LibreOfficeServer::CheckPrinter() {
     const auto check = bounds_.printerCheck;
-    // Connecting and three questions, each within the scheduler's own bound, which comes first.
-    const PrintQueues queues = Call<PrintQueues>(Operation::AskingScheduler, 4 * check + std::chrono::milliseconds(2000),
-                                                 [check](WorkerObjects&) { return OfficeModule().Queues(check); });
-    printer_ = ResolveQueue(queues, chosenPrinter_);
+    // On the print service's own worker, not the office's: a service that does not answer is no
+    // reason to end the office. Connecting and three questions, each within the service's own
+    // bound, which comes first.
+    const auto wait = 4 * check + std::chrono::milliseconds(2000);
+    const std::optional<PrintQueues> queues = queuesWorker_.Call<PrintQueues>(
+        [check](WorkerObjects&) { return OfficeModule().Queues(check); }, std::chrono::steady_clock::now() + wait);
+    if (!queues)
+        Raise(Failure::SchedulerNoAnswer, {.bound = check});
+    printer_ = ResolveQueue(*queues, chosenPrinter_);
 }
 
 void LibreOfficeServer::AskQueues(QObject* receiver,

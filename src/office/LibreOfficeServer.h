@@ -119,7 +119,7 @@ private:
     QString chosenPrinter_;      // as the user chose it: empty for the default
     QString printer_;            // the queue every job goes to; empty until CheckPrinter found it
     QString printerKnown_;       // a queue the office of this connection knows
-    // The print server's queues are asked on a worker of their own, never waited for.
+    // The print server's queues are asked on a worker of their own.
     OfficeWorker queuesWorker_;
     struct Answers;
     std::shared_ptr<Answers> answers_;
