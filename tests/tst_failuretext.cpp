@@ -77,6 +77,8 @@ QList<Row> Rows() {
         {Failure::DefaultPrinterMissing, {.printer = kPrinter, .printers = {"PDF"}}, {kPrinter, "«PDF»"}},
         {Failure::NoDefaultPrinter, {.printers = {"PDF", "Laser_2"}}, {"«PDF», «Laser_2»", "«Настройка»"}},
         {Failure::PrinterUnknownToOffice, {.printer = kPrinter}, {kPrinter}},
+        {Failure::NoWindowHere, {}, {"DISPLAY", "«Держать WORD открытым  во время печати»"}},
+        {Failure::NoWindowHere, {.detail = "wayland"}, {"libreoffice-gtk3", "«Вместо печати предв.просмотр»"}},
         {Failure::PreviewNoDisplay, {}, {"«Вместо печати предв.просмотр»"}},
         {Failure::PreviewNoWindow, {}, {}},
         {Failure::PreviewFailed, {}, {}},
@@ -84,7 +86,8 @@ QList<Row> Rows() {
 }
 
 // The names a Russian text may carry as they are: our program, the office, the file formats.
-const QStringList kNames{"LibreOffice Writer", "Velmora", "DOC, DOCX, ODT", "RTF"};
+const QStringList kNames{"LibreOffice Writer", "Velmora", "DOC, DOCX, ODT", "RTF", "«Держать WORD открытым  во время печати»",
+                         "DISPLAY", "XWayland", "Wayland", "libreoffice-gtk3", "LibreOffice"};
 
 } // namespace
 

@@ -158,6 +158,7 @@ std::uint32_t FailureCode(Failure kind) {
     case Failure::JobRefused:
     case Failure::JobNotConfirmed:
     case Failure::JobCancelled:
+    case Failure::NoWindowHere:
     case Failure::PreviewNoDisplay:
     case Failure::PreviewNoWindow:
     case Failure::PreviewFailed:
@@ -310,6 +311,17 @@ QString FailureText(Failure kind, const FailureFacts& f) {
         return QStringLiteral("Текстовый процессор ещё не знает принтер %1: принтер установлен после его запуска. "
                               "Текстовый процессор будет запущен заново; %2")
             .arg(printer, again.toLower());
+    case Failure::NoWindowHere:
+        if (f.detail == u"wayland")
+            return QStringLiteral(
+                "Окно офисного пакета показать негде: в этом сеансе Wayland нет X-дисплея (XWayland), а модуль "
+                "Wayland для LibreOffice (пакет libreoffice-gtk3) не установлен. Установите пакет libreoffice-gtk3 "
+                "или снимите флажки «Держать WORD открытым  во время печати» и «Вместо печати предв.просмотр», "
+                "чтобы печатать без окна");
+        return QStringLiteral(
+            "Окно офисного пакета показать негде: у программы нет экрана (переменная DISPLAY не задана). Снимите "
+            "флажки «Держать WORD открытым  во время печати» и «Вместо печати предв.просмотр», чтобы печатать без "
+            "окна, или запустите программу в графическом сеансе");
     case Failure::PreviewNoDisplay:
         return QStringLiteral("Предварительный просмотр невозможен: текстовый процессор работает без экрана. "
                               "Снимите флажок «Вместо печати предв.просмотр», чтобы печатать");

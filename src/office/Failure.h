@@ -74,7 +74,8 @@ enum class Failure {
     DefaultPrinterMissing,// the user's default names a queue that is not there (printer, printers)
     NoDefaultPrinter,     // no default is set and no queue chosen (printers)
     PrinterUnknownToOffice, // the office started before the queue was added (printer)
-    // Print preview
+    // Print preview and the kept-open window
+    NoWindowHere,         // no window can be shown in this session (detail "wayland" on Wayland alone)
     PreviewNoDisplay,     // the office runs without a display
     PreviewNoWindow,      // the document has no window
     PreviewFailed,

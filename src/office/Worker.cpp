@@ -137,7 +137,7 @@ void OfficeWorker::Post(Task task) {
     job->task = std::move(task);
     {
         std::lock_guard lock(thread_->mutex);
-        thread_->jobs.push_back(std::move(job));
+        thread_->jobs.push_back(job);
     }
     thread_->changed.notify_all();
 }

@@ -89,8 +89,8 @@ public:
     // the worker has then been given up (Abandon), and the next call starts a fresh one.
     bool Run(Task task, std::chrono::steady_clock::time_point deadline);
 
-    // Runs `task` on the worker, starting one when there is none, without waiting for it: for a
-    // question whose task hands its answer on by itself. What the task throws is dropped.
+    // Queues `task`, starting a worker when there is none, and returns at once; what it throws
+    // is dropped.
     void Post(Task task);
 
     // Runs `task` on the worker and returns its result; nothing when the deadline passed first.
