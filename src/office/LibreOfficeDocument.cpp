@@ -3,6 +3,7 @@
 #include "office/LibreOfficeServer.h"
 
 #include "office/LibreOffice.h"
+#include "office/LockFiles.h"
 #include "office/Module.h"
 #include "office/OfficeCall.h"
 #include "util/Exceptions.h"
@@ -36,6 +37,17 @@ QString JobFileName(const QString& title) {
 
 } // namespace
 
+void LibreOfficeServer::ClearLockBeside(const QString& path) {
+    LockOwner holder;
+    if (ClearStaleLock(path, Profile(), &holder) != LockState::HeldLive)
+        return;
+    // The user has the file open in an office of their own: the office would refuse to write it.
+    Raise(QStringLiteral("Файл «%1» открыт в LibreOffice (пользователь %2), и Velmora не может его записать. "
+                         "Закройте его там и начните печать снова.")
+              .arg(QDir::toNativeSeparators(path), holder.user),
+          kCantSave);
+}
+
 void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle) {
     OfficeCallScope inFlight; // the whole print, waits for a full queue included
     const auto session = doc.SessionOf();
@@ -46,6 +58,8 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     const QString titleFile = jobTitle.isEmpty() || !instance_ ? QString()
                                                                : instance_->JobsFolder() + u'/' + JobFileName(jobTitle);
     const QString titleUrl = titleFile.isEmpty() ? QString() : OfficeModule().FileUrl(titleFile);
+    if (!titleFile.isEmpty())
+        ClearLockBeside(titleFile);
     auto print = [&](const QString& title) {
         try {
             return Call<PrintResult>("printing the document", bounds_.call,
@@ -107,8 +121,18 @@ bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& r
 void LibreOfficeDocument::SaveAs(const QString& path) {
     const QString url = OfficeModule().FileUrl(path);
     CheckOpen();
-    server_->Run("saving the document", server_->Bounds().call,
-                 [session = session_, d = doc_, url] { session->StoreAs(*d, url); });
+    LibreOfficeServer* server = server_;
+    const QString profile = server->Profile();
+    server->ClearLockBeside(path);
+    const QStringList workFiles = OfficeWorkFiles(QFileInfo(path).path());
+    try {
+        server->Run("saving the document", server->Bounds().call,
+                    [session = session_, d = doc_, url] { session->StoreAs(*d, url); });
+    } catch (const EOleException&) {
+        // Nothing of a failed write stays: the office's work files and lock, the half-written file.
+        RemoveWriteLeftovers(path, workFiles, profile);
+        throw;
+    }
 }
 
 void LibreOfficeDocument::PrintOut(const QString& jobTitle) {

@@ -3,6 +3,7 @@
 #include "util/Exceptions.h"
 #include "os/Folders.h"
 #include "os/Process.h"
+#include "os/ProcessList.h"
 #include "os/ReplaceFile.h"
 #include "office/LibreOffice.h"
 
@@ -182,16 +183,6 @@ bool SettingsIntact(const QString& file) {
     return true;
 }
 
-bool Exists(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) S ...": a zombie has ended, it only waits to be reaped.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
-}
-
 } // namespace
 
 QByteArray ProfileSettings() { return HardenedSettings(); }
@@ -213,20 +204,9 @@ QList<qint64> ProcessesOnProfile(const QString& profileFolder) {
         "-env:UserInstallation=" + QUrl::fromLocalFile(profileFolder).toEncoded(QUrl::FullyEncoded);
     QList<qint64> pids;
     const uid_t me = getuid();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok || pid == getpid())
-            continue;
-        struct stat st;
-        if (::stat(QByteArray("/proc/" + entry.toLatin1()).constData(), &st) != 0 || st.st_uid != me)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        if (cmdline.readAll().split('\0').contains(argument))
-            pids << pid;
-    }
+    for (const RunningProcess& p : RunningProcesses())
+        if (p.uid == me && p.arguments.contains(argument))
+            pids << p.pid;
     return pids;
 }
 
@@ -321,7 +301,7 @@ void OfficeInstance::Start(bool headless) {
 
 bool OfficeInstance::StartedProcessEnded() const {
     const pid_t pid = started_;
-    return pid > 0 && !Exists(pid);
+    return pid > 0 && !ProcessAlive(pid);
 }
 
 QList<pid_t> OfficeInstance::Processes() const {
@@ -342,7 +322,7 @@ void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
             const auto until = std::chrono::steady_clock::now() + limit;
             while (!pids.isEmpty() && std::chrono::steady_clock::now() < until) {
                 QThread::msleep(20);
-                pids.removeIf([](pid_t pid) { return !Exists(pid); });
+                pids.removeIf([](pid_t pid) { return !ProcessAlive(pid); });
             }
         };
         waitGone(grace);

@@ -1,6 +1,8 @@
 // The session's work on documents over UNO: load, find and replace, store, print, preview, close.
 #include "office/module/UnoSession.h"
 
+#include "office/module/Failures.h"
+#include "office/module/Interaction.h"
 #include "office/module/PrintScheduler.h"
 
 #include <com/sun/star/awt/XTopWindow.hpp>
@@ -22,6 +24,8 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/view/XPrintJobBroadcaster.hpp>
+
+#include <QFileInfo>
 
 #include <future>
 
@@ -93,15 +97,23 @@ void Show(DocumentParts& d, bool visible) {
 std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QString& path, bool show) {
     if (!Usable())
         Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
+    const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
     try {
-        // Read-only: no lock file beside the template, and one open elsewhere still opens.
-        Reference<css::lang::XComponent> component = parts_->loader->loadComponentFromURL(
-            ToOU(url), "_blank", 0,
-            Props({Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true)),
-                   Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                   Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))}));
+        // Read-only: no lock file beside the template, and one open elsewhere still opens. No
+        // question of the office reaches the desktop: the handler says no to each, and a box it
+        // shows by itself is closed.
+        Reference<css::lang::XComponent> component;
+        {
+            DialogCloser closer(parts_->remote, asked);
+            component = parts_->loader->loadComponentFromURL(
+                ToOU(url), "_blank", 0,
+                Props({Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true)),
+                       Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+                       Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+                       Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(asked.get())))}));
+        }
         if (!component.is())
-            Raise(QStringLiteral("Cannot open the document %1").arg(path), kInvalidArg);
+            RaiseLoadFailure(asked->What(), path, QStringLiteral("Cannot open the document %1").arg(path), kInvalidArg);
         auto parts = std::make_unique<DocumentParts>();
         parts->component = component;
         auto doc = std::make_shared<SessionDocument>(std::move(parts));
@@ -113,7 +125,7 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
         if (code == kDisconnected)
             parts_->lost->store(true);
         // The office names the file by its URL, percent-encoded: the user knows it by its path.
-        Raise(NamePathInMessage(Description(e), url, path), code);
+        RaiseLoadFailure(asked->What(), path, NamePathInMessage(Description(e), url, path), code);
     }
 }
 
@@ -164,9 +176,30 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
-        d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString("MS Word 97"))),
-                                                 Prop("Overwrite", Any(true))}));
+        Store(d, url, "MS Word 97");
     });
+}
+
+void UnoSession::Store(DocumentParts& d, const QString& url, const char* filter) {
+    const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
+    try {
+        d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString::createFromAscii(filter))),
+                                                 Prop("Overwrite", Any(true)),
+                                                 Prop("InteractionHandler",
+                                                      Any(Reference<css::task::XInteractionHandler>(asked.get())))}));
+    } catch (const css::uno::Exception& e) {
+        const std::uint32_t code = CurrentCode();
+        if (code == kDisconnected) {
+            parts_->lost->store(true);
+            Raise(Description(e), code);
+        }
+        const QString path = LocalPath(url);
+        // The written document is about as large as the one it was loaded from.
+        qint64 room = 0;
+        if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is())
+            room = 2 * QFileInfo(LocalPath(FromOU(model->getURL()))).size();
+        RaiseStoreFailure(asked->What(), path, NamePathInMessage(Description(e), url, path), code, room);
+    }
 }
 
 QString UnoSession::PrinterName(SessionDocument& doc) {
@@ -206,8 +239,7 @@ PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std
         // The job is titled after the document's file name: store it once more under the title,
         // as plain text (quick), beside our profile. The temporary document is not touched.
         if (!titleUrl.isEmpty())
-            d.storable->storeAsURL(ToOU(titleUrl), Props({Prop("FilterName", Any(OUString("Text"))),
-                                                          Prop("Overwrite", Any(true))}));
+            Store(d, titleUrl, "Text");
         const QString printer = PrinterName(doc);
         if (ready.valid())
             ready.get();

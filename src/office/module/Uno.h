@@ -40,6 +40,9 @@ QString Description(const css::uno::Exception& e);
 // The file URL of a path (made absolute). Raises for a path that has none.
 QString FileUrl(const QString& path);
 
+// The local path of a file URL (the URL itself when it is none).
+QString LocalPath(const QString& url);
+
 // The code for the UNO exception being handled (call only inside a catch block).
 std::uint32_t CurrentCode();
 

@@ -146,6 +146,8 @@ public:
 private:
     template <class F>
     auto Guard(F&& f) -> decltype(f());
+    // Stores the document as `url` with `filter`, every question of the office answered no.
+    void Store(DocumentParts& d, const QString& url, const char* filter);
 
     std::unique_ptr<SessionParts> parts_;
 };
