@@ -129,8 +129,15 @@ void RemoveWriteLeftovers(const QString& document, const QStringList& before, co
         for (const QString& name : OfficeWorkFiles(folder))
             if (!before.contains(name))
                 QFile::remove(folder + u'/' + name);
-        if (ClearStaleLock(document, ourProfile) == LockState::Ours) // the write it was for is over
-            QFile::remove(LockFileOf(document));
+        switch (ClearStaleLock(document, ourProfile)) {
+        case LockState::HeldLive:
+            return; // the document is open in another office: it stays as it is
+        case LockState::Ours:
+            QFile::remove(LockFileOf(document)); // the write it was made for is over
+            break;
+        case LockState::None:
+            break;
+        }
         QFile::remove(document);
     } catch (...) {
     }
