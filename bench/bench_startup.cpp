@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
         // The program's own start, with the reporter watching for the first paint.
         const int idleMs = argc > 2 ? std::atoi(argv[2]) : 0;
         std::unique_ptr<FirstPaintReporter> reporter;
-        return RunVelmora(argc, argv, [&] { reporter = std::make_unique<FirstPaintReporter>(idleMs); });
+        // The benchmark's own arguments are not the program's.
+        return RunVelmora(1, argv, [&] { reporter = std::make_unique<FirstPaintReporter>(idleMs); });
     }
 
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))

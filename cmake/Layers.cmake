@@ -14,7 +14,8 @@ function(velmora_layer name)
   add_library(velmora_${name} STATIC ${sources} ${L_EXTRA})
   target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(velmora_${name} PUBLIC ${L_LINKS})
-  target_compile_options(velmora_${name} PRIVATE -Wall -Wextra)
+  # Designated initializers name only the fields they set: not a missing initializer.
+  target_compile_options(velmora_${name} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 
   add_executable(velmora_${name}_linkcheck ${VELMORA_LAYER_CHECK_MAIN})
   target_link_libraries(velmora_${name}_linkcheck PRIVATE

@@ -1,4 +1,4 @@
-// The list file's line break normalising and the text it loads as.
+// The list file's line break normalising, and the text and encoding the loader reads it as.
 #include "inputs/ListFile.h"
 
 #include <QByteArray>
@@ -44,9 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(WithoutBreaks(in.toByteArray()) == WithoutBreaks(out));
     Check(NormaliseLineBreaks(out) == out);
 
-    // What loads is saved back as the normalised bytes before the first zero byte.
+    // What loads, in the encoding it was read in, is saved back as the normalised bytes before
+    // the first zero byte.
     const qsizetype zero = in.indexOf('\0');
-    const QString text = ListFileText(in);
-    Check(ListFileBytes(text) == NormaliseLineBreaks(zero < 0 ? in : in.first(zero)));
+    ListEncoding encoding = ListEncoding::Windows1251;
+    const QString text = ListFileText(in, &encoding);
+    Check(ListFileBytes(text, encoding) == NormaliseLineBreaks(zero < 0 ? in : in.first(zero)));
     return 0;
 }

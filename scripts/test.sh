@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit and window tests on Qt's
-# offscreen platform, then the office tests against a real LibreOffice, a private print
-# scheduler with a PDF printer and a private X display, all started here.
+# Installs what is missing, builds, and runs every test by what it needs (its label): the unit and
+# window tests (window tests on Qt's offscreen platform), the tests of an installed copy and the
+# package, then the office tests against a real LibreOffice, a private print scheduler with a PDF
+# printer and a private X display, all started here.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" packages-run.txt packages-test.txt
@@ -9,6 +10,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$top/build}
 
 status=0
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -L unit --output-on-failure -j "$(nproc)" || status=1
+ctest --test-dir "$build" -L unit --output-on-failure -j "$(nproc)" || status=1
+ctest --test-dir "$build" -L install -LE office --output-on-failure || status=1
 bash "$top/scripts/with-office-env.sh" ctest --test-dir "$build" -L office --output-on-failure || status=1
 exit $status

@@ -1,61 +1,19 @@
 // Where the program's files live: beside the executable, or in the user's own folders for an
 // installed copy and for one whose folder the user cannot write.
-#include "support/FakeBoxes.h"
-#include "support/FormFixture.h"
-#include "support/VelmoraTest.h"
+#include "support/FolderTree.h"
 
 #include "os/Folders.h"
-#include "ui/widgets/Memo.h"
+#include "util/Exceptions.h"
 
-#include <QDirIterator>
-#include <QLineEdit>
+#include <QtTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A tree in a temporary folder: an installed prefix, a plain copy, and a home.
-struct Tree {
-    QTemporaryDir dir;
-    QString root() const { return dir.path(); }
-
-    QString MakeInstalled() {
-        QDir().mkpath(root() + "/prefix/bin");
-        QDir().mkpath(root() + "/prefix/share/velmora");
-        WriteBytes(root() + "/prefix/share/velmora/Velmora.doc", "sample");
-        return root() + "/prefix/bin/";
-    }
-    QString MakePlain() {
-        QDir().mkpath(root() + "/copy");
-        WriteBytes(root() + "/copy/Velmora.doc", "sample beside");
-        return root() + "/copy/";
-    }
-    // A runtime folder as the session makes it: the user's, mode 0700.
-    QString MakeRuntime(const QString& name = QStringLiteral("run")) const {
-        const QString path = root() + u'/' + name;
-        if (!QDir().mkpath(path) || ::chmod(QFile::encodeName(path).constData(), 0700) != 0)
-            return {};
-        return path;
-    }
-    FolderEnvironment Env(bool writable = true) const {
-        FolderEnvironment env;
-        env.home = root() + "/home";
-        env.canWrite = [writable](const QString&) { return writable; };
-        return env;
-    }
-    // Every path below the folder with its bytes (files) or "/" (folders).
-    QStringList Snapshot(const QString& folder) const {
-        QStringList out;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            out << path + (it.fileInfo().isDir() ? QStringLiteral("/") : QStringLiteral("=") + ReadBytes(path));
-        }
-        out.sort();
-        return out;
-    }
-};
+// What every folder error at start-up ends with.
+const QString kCheckFolders = QStringLiteral("Проверьте права доступа к папкам и перезапустите Velmora");
 
 int Mode(const QString& path) {
     struct stat st;
@@ -76,8 +34,6 @@ private slots:
     void privateTempFolder_data();
     void privateTempFolder();
     void unusableFolderIsNamed();
-    void windowOfInstalledCopy();
-    void windowWithUnusableFolders();
 };
 
 void TstFolders::locate_data() {
@@ -116,7 +72,7 @@ void TstFolders::locate() {
     QFETCH(bool, writable);
     QFETCH(QStringList, xdg);
     QFETCH(QStringList, expected);
-    Tree t;
+    FolderTree t;
     const QString exe = layout == "installed" ? t.MakeInstalled() : t.MakePlain();
     auto fill = [&](QString s) { return s.replace("<r>", t.root()).replace("<exe>", exe); };
     FolderEnvironment env = t.Env(writable);
@@ -142,7 +98,7 @@ void TstFolders::locate() {
 }
 
 void TstFolders::prepareFromNothing() {
-    Tree t;
+    FolderTree t;
     const ProgramFolders f = LocateFolders(t.MakeInstalled(), t.Env());
     const QStringList prefixBefore = t.Snapshot(t.root() + "/prefix");
     PrepareFolders(f);
@@ -156,13 +112,13 @@ void TstFolders::prepareFromNothing() {
     QCOMPARE(t.Snapshot(t.root() + "/prefix"), prefixBefore);
 
     // Beside the executable nothing is made.
-    Tree plain;
+    FolderTree plain;
     PrepareFolders(LocateFolders(plain.MakePlain(), plain.Env()));
     QVERIFY(!QFile::exists(plain.root() + "/home"));
 }
 
 void TstFolders::existingCopyIsKept() {
-    Tree t;
+    FolderTree t;
     const ProgramFolders f = LocateFolders(t.MakeInstalled(), t.Env());
     QVERIFY(QDir().mkpath(f.templateDir));
     WriteBytes(f.templateDir + "Velmora.doc", "edited by the user");
@@ -188,7 +144,7 @@ void TstFolders::runtimeFolder_data() {
 void TstFolders::runtimeFolder() {
     QFETCH(QString, runtime);
     QFETCH(bool, used);
-    Tree t;
+    FolderTree t;
     FolderEnvironment env = t.Env();
     const QString run = t.root() + "/run";
     if (runtime.startsWith("dir ") || runtime == "other user") {
@@ -221,14 +177,16 @@ void TstFolders::privateTempFolder_data() {
     QTest::addColumn<QString>("existing"); // what stands at the temporary folder's place already
     QTest::addColumn<QString>("error");    // empty: made private
     QTest::newRow("open folder") << "dir 0755" << "";
-    QTest::newRow("link to a folder") << "link" << "Folder <t> is not private to this user";
-    QTest::newRow("a file") << "file" << "Cannot create folder <t>: Not a directory";
+    QTest::newRow("link to a folder") << "link"
+                                      << QStringLiteral("Папка «<t>» — ссылка или чужая папка, временный документ в ней "
+                                                        "хранить нельзя\n") + kCheckFolders;
+    QTest::newRow("a file") << "file" << QStringLiteral("Не удаётся создать папку «<t>»: Not a directory\n") + kCheckFolders;
 }
 
 void TstFolders::privateTempFolder() {
     QFETCH(QString, existing);
     QFETCH(QString, error);
-    Tree t;
+    FolderTree t;
     FolderEnvironment env = t.Env();
     env.runtimeDir = t.MakeRuntime();
     const ProgramFolders f = LocateFolders(t.MakeInstalled(), env);
@@ -253,7 +211,7 @@ void TstFolders::privateTempFolder() {
 }
 
 void TstFolders::unusableFolderIsNamed() {
-    Tree t;
+    FolderTree t;
     WriteBytes(t.root() + "/cfgfile", "not a folder");
     FolderEnvironment env = t.Env();
     env.configHome = t.root() + "/cfgfile";
@@ -262,77 +220,13 @@ void TstFolders::unusableFolderIsNamed() {
         PrepareFolders(f);
         QFAIL("no error raised");
     } catch (const Exception& e) {
-        QCOMPARE(e.Message(), "Cannot create folder " + t.root() + "/cfgfile/velmora: Not a directory");
+        QCOMPARE(e.Message(), QStringLiteral("Не удаётся создать папку «") + t.root() +
+                                  QStringLiteral("/cfgfile/velmora»: Not a directory\n") + kCheckFolders);
     }
     // The other folders are still made.
     QCOMPARE(ReadBytes(f.templateDir + "Velmora.doc"), QByteArray("sample"));
     QCOMPARE(Mode(f.tempDir), 0700);
 }
 
-void TstFolders::windowOfInstalledCopy() {
-    Tree t;
-    const QString exe = t.MakeInstalled();
-    FolderEnvironment env = t.Env();
-    env.runtimeDir = t.MakeRuntime();
-    SetFolderEnvironmentForTesting(&env);
-    SetExecutablePathForTesting(exe + "velmora");
-    const QStringList prefixBefore = t.Snapshot(t.root() + "/prefix");
-    {
-        FakeBoxes boxes;
-        FakeOfficeLog office;
-        TForm1 f(std::make_unique<FakeOffice>(office));
-        const QString data = t.root() + "/home/.local/share/velmora/";
-        QCOMPARE(f.ExeDir, exe);
-        QCOMPARE(f.Edit1->text(), data + "Velmora.doc");
-        QCOMPARE(ReadBytes(data + "Velmora.doc"), QByteArray("sample"));
-        QCOMPARE(f.OD1.InitialDir, QDir::cleanPath(data));
-        QCOMPARE(f.OD2.InitialDir, data);
-        QCOMPARE(f.SD1.InitialDir, data);
-
-        f.Memo1->SetText(QStringLiteral("Анна"));
-        f.SpeedButton4Click();
-        QCOMPARE(office.calls.filter("SaveAs:"), QStringList{"SaveAs:" + t.root() + "/run/velmora/~~Tmp.doc"});
-        WriteBytes(t.root() + "/run/velmora/~~Tmp.doc", "merged");
-        f.close();
-        QCOMPARE(boxes.Texts("error"), QStringList{});
-        QCOMPARE(ReadBytes(t.root() + "/home/.config/velmora/Velmora.ini"),
-                 "[ANY]\r\nEtalon=" + (data + "Velmora.doc").toUtf8() +
-                     "\r\nListName=\r\n\r\n[DELAY]\r\nMode=0\r\nTime=1\r\n");
-        QVERIFY(!QFile::exists(t.root() + "/run/velmora/~~Tmp.doc"));
-    }
-    SetExecutablePathForTesting(QString());
-    SetFolderEnvironmentForTesting(nullptr);
-    QCOMPARE(t.Snapshot(t.root() + "/prefix"), prefixBefore);
-}
-
-void TstFolders::windowWithUnusableFolders() {
-    Tree t;
-    WriteBytes(t.root() + "/home", "a file where the home folder should be");
-    const QString exe = t.MakePlain();
-    const FolderEnvironment env = t.Env(false);
-    SetFolderEnvironmentForTesting(&env);
-    SetExecutablePathForTesting(exe + "velmora");
-    {
-        FakeBoxes boxes;
-        FakeOfficeLog office;
-        TForm1 f(std::make_unique<FakeOffice>(office));
-        const QString home = t.root() + "/home";
-        QCOMPARE(boxes.Texts("error"),
-                 QStringList{"Cannot create folder " + home + "/.config/velmora: Not a directory\n"
-                             "Cannot create folder " + home + "/.local/share/velmora: Not a directory\n"
-                             "Cannot create folder " + home + "/.cache/velmora: Not a directory."});
-        // Start-up went on to its end; the window shows and closes.
-        QCOMPARE(f.Edit1->text(), home + "/.local/share/velmora/Velmora.doc");
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        boxes.Clear();
-        QVERIFY(f.close());
-        QCOMPARE(boxes.Texts("error"), QStringList{"Unable to write to " + home + "/.config/velmora/Velmora.ini."});
-        QVERIFY(!QFile::exists(exe + "Velmora.ini"));
-    }
-    SetExecutablePathForTesting(QString());
-    SetFolderEnvironmentForTesting(nullptr);
-}
-
-VELMORA_TEST_MAIN(TstFolders)
+QTEST_GUILESS_MAIN(TstFolders)
 #include "tst_folders.moc"

@@ -15,6 +15,7 @@
 #include "ui/widgets/SpinEdit.h"
 #include "ui/widgets/TabbedNotebook.h"
 #include "ui/widgets/Timer.h"
+#include "printing/Merge.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -23,6 +24,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -84,8 +87,13 @@ private slots:
     void aboutWindow();
     void editorBreaksAreListLines();
     void dialogOpensInFolderOfItsFileName();
+    void templateDialogFilters_data();
+    void templateDialogFilters();
     void loadedListEqualToEditorLeavesItAlone_data();
     void loadedListEqualToEditorLeavesItAlone();
+    void listSavedInEncodingItWasRead_data();
+    void listSavedInEncodingItWasRead();
+    void previewOptionChecksShowOption();
 };
 
 void TstForm1::controls_data() {
@@ -161,18 +169,16 @@ void TstForm1::window() {
     QCOMPARE(f.RadioGroup1->Button(0)->text(), QStringLiteral("По указанию Пользователя"));
     QCOMPARE(f.RadioGroup1->Button(1)->text(), QStringLiteral("По таймеру"));
     QVERIFY(f.Label1->font().bold());
-    // Hints only where the mouse should explain a picture button.
-    QCOMPARE(f.SpeedButton2->toolTip(), QStringLiteral("Открыть список поздравляемых"));
-    QCOMPARE(f.SpeedButton3->toolTip(), QStringLiteral("Сохранить список поздравляемых"));
-    QCOMPARE(f.SpeedButton4->toolTip(), QStringLiteral("Напечать Velmora"));
-    QCOMPARE(f.SpeedButton5->toolTip(), QStringLiteral("Выбрать документ WORD в качестве Шаблона"));
-    QVERIFY(f.SpeedButton1->toolTip().isEmpty());
-    QVERIFY(f.SpeedButton6->toolTip().isEmpty());
+    // The hints, each with the command's keys (the keyboard test has the whole table).
+    QCOMPARE(f.SpeedButton2->toolTip(), QStringLiteral("Открыть список поздравляемых (Ctrl+O)"));
+    QCOMPARE(f.SpeedButton5->toolTip(), QStringLiteral("Выбрать документ WORD в качестве Шаблона (Ctrl+T)"));
+    QCOMPARE(f.toolTip(), QString()); // the window itself shows none
     for (TSpeedButton* b : {f.SpeedButton1, f.SpeedButton2, f.SpeedButton3, f.SpeedButton4, f.SpeedButton5,
                             f.SpeedButton6})
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);
     QCOMPARE(f.OD1.Title, QStringLiteral("Открыть шаблон поздравления"));
-    QCOMPARE(f.OD1.Filter, QStringLiteral("Документы MS WORD|*.DOC|Все файлы|*.*"));
+    QCOMPARE(f.OD1.Filter, QStringLiteral("Документы MS WORD|*.DOC|Документы DOC, DOCX, ODT, RTF|"
+                                          "*.doc;*.docx;*.odt;*.rtf|Все файлы|*.*"));
     QCOMPARE(f.OD1.DefaultExt, QStringLiteral("DOC"));
     QCOMPARE(f.SD1.Title, QStringLiteral("Список поздравляемых"));
     QCOMPARE(f.OD2.Filter, QStringLiteral("Список поздравляемых|*.dat|Все файлы|*.*"));
@@ -427,6 +433,76 @@ void TstForm1::dialogOpensInFolderOfItsFileName() {
     QCOMPARE(dialog.FileName, second.path() + QStringLiteral("/new.doc")); // cancel changes nothing
 }
 
+void TstForm1::templateDialogFilters_data() {
+    QTest::addColumn<QString>("current"); // the template's file name
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("listed");
+    const QString word = QStringLiteral("Документы MS WORD"), all = QStringLiteral("Документы DOC, DOCX, ODT, RTF"),
+                  any = QStringLiteral("Все файлы");
+    const QStringList wordFiles{"a.DOC", "b.doc"}, templates{"a.DOC", "b.doc", "c.docx", "d.odt", "e.RTF"},
+                      everything{"a.DOC", "b.doc", "c.docx", "d.odt", "e.RTF", "f.txt", "g"};
+    QTest::newRow("Word 97") << "b.doc" << word << wordFiles;
+    QTest::newRow("Word 97, capitals") << "a.DOC" << word << wordFiles;
+    QTest::newRow("docx") << "c.docx" << all << templates;
+    QTest::newRow("odt") << "d.odt" << all << templates;
+    QTest::newRow("RTF, capitals") << "e.RTF" << all << templates;
+    QTest::newRow("another type") << "f.txt" << any << everything;
+    QTest::newRow("no extension") << "g" << any << everything;
+    QTest::newRow("no template") << "" << word << wordFiles;
+}
+
+void TstForm1::templateDialogFilters() {
+    QFETCH(QString, current);
+    QFETCH(QString, selected);
+    QFETCH(QStringList, listed);
+    FormFixture fx;
+    TForm1& f = fx.Create();
+    QTemporaryDir dir;
+    for (const char* name : {"a.DOC", "b.doc", "c.docx", "d.odt", "e.RTF", "f.txt", "g"})
+        WriteBytes(dir.filePath(QString::fromLatin1(name)), "x");
+    f.OD1.FileName = current.isEmpty() ? QString() : dir.filePath(current);
+    f.OD1.InitialDir = dir.path();
+    QStringList names, shown;
+    QString filter;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        look.stop();
+        // Shown by name only: the patterns stand in brackets after it.
+        for (const QString& n : box->nameFilters())
+            names << n.left(n.lastIndexOf(QStringLiteral(" (")));
+        filter = box->selectedNameFilter();
+        filter = filter.left(filter.lastIndexOf(QStringLiteral(" (")));
+        auto* view = box->findChild<QListView*>(QStringLiteral("listView"));
+        QVERIFY(view);
+        // The folder is read in the background: wait until every file that should show is there.
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QTest::qWait(20);
+            shown.clear();
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            shown.sort();
+        } while (shown.size() < listed.size() && waited.elapsed() < 10000);
+        QTest::qWait(100); // and that no other comes after them
+        shown.clear();
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        shown.sort();
+        box->reject();
+    });
+    look.start();
+    f.SpeedButton5Click();
+    QCOMPARE(names, QStringList({QStringLiteral("Документы MS WORD"), QStringLiteral("Документы DOC, DOCX, ODT, RTF"),
+                                 QStringLiteral("Все файлы")}));
+    QCOMPARE(filter, selected);
+    QCOMPARE(shown, listed);
+}
+
 void TstForm1::loadedListEqualToEditorLeavesItAlone_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("untouched");
@@ -455,6 +531,66 @@ void TstForm1::loadedListEqualToEditorLeavesItAlone() {
     QCOMPARE(f.Memo1->document()->isUndoAvailable(), untouched);
     QCOMPARE(f.Memo1->Text(), untouched ? QStringLiteral("Иванов\r\nПетров") : QStringLiteral("Иванов\r\n"));
     QCOMPARE(f.ListFileName, dialogs.pick); // the path is taken either way
+}
+
+void TstForm1::listSavedInEncodingItWasRead_data() {
+    QTest::addColumn<QByteArray>("remembered"); // the list restored at start-up; empty: none
+    QTest::addColumn<QByteArray>("opened");     // then opened by the open command; empty: none
+    QTest::addColumn<QByteArray>("saved");      // the file the save command writes
+    const QByteArray utf8 = QStringLiteral("Анна\r\n").toUtf8(), cp("\xC0\xED\xED\xE0\r\n");
+    QTest::newRow("opened in UTF-8") << QByteArray() << utf8 << utf8;
+    QTest::newRow("opened with a byte-order mark") << QByteArray() << "\xEF\xBB\xBF" + utf8 << "\xEF\xBB\xBF" + utf8;
+    QTest::newRow("opened in Windows-1251") << QByteArray() << cp << cp;
+    QTest::newRow("restored in UTF-8") << utf8 << QByteArray() << utf8;
+    QTest::newRow("the last one opened decides") << utf8 << cp << cp;
+    QTest::newRow("a new list") << QByteArray() << QByteArray() << cp;
+}
+
+void TstForm1::listSavedInEncodingItWasRead() {
+    QFETCH(QByteArray, remembered);
+    QFETCH(QByteArray, opened);
+    QFETCH(QByteArray, saved);
+    FormFixture fx;
+    if (!remembered.isEmpty()) {
+        WriteBytes(fx.ExeDir() + QStringLiteral("old.dat"), remembered);
+        fx.WriteIni("[ANY]\r\nListName=" + fx.ExeDir().toUtf8() + "old.dat\r\n");
+    }
+    TForm1& f = fx.Create();
+    FakeDialogs dialogs;
+    if (!opened.isEmpty()) {
+        dialogs.pick = fx.ExeDir() + QStringLiteral("in.dat");
+        WriteBytes(dialogs.pick, opened);
+        f.SpeedButton2Click();
+    }
+    if (remembered.isEmpty() && opened.isEmpty())
+        f.Memo1->SetText(QStringLiteral("Анна\r\n"));
+    QCOMPARE(f.Memo1->Text(), QStringLiteral("Анна\r\n"));
+    dialogs.pick = fx.ExeDir() + QStringLiteral("out.dat");
+    f.SpeedButton3Click();
+    QCOMPARE(ReadBytes(dialogs.pick), saved);
+}
+
+void TstForm1::previewOptionChecksShowOption() {
+    FormFixture fx;
+    FakeBoxes boxes;
+    TForm1& f = fx.Create();
+    f.Edit1->setText(QStringLiteral("/tpl/Шаблон.doc"));
+    fx.office.calls.clear();
+    f.CheckBox2->click();
+    QVERIFY(f.CheckBox1->isChecked());
+    f.CheckBox2->click(); // unchecking changes nothing else
+    QVERIFY(f.CheckBox1->isChecked());
+    f.CheckBox2->click();
+    f.CheckBox1->click(); // still free to uncheck by hand
+    QVERIFY(!f.CheckBox1->isChecked());
+    QVERIFY(f.CheckBox2->isChecked());
+    // Preview without showing the window still waits for OK.
+    MergeStep merge(f.WordApplication1, f.WordDocument1);
+    const MergeOptions options{f.Edit1->text(), f.ExeDir + QStringLiteral("~~Tmp.doc"), f.CheckBox1->isChecked(),
+                               f.CheckBox2->isChecked()};
+    QVERIFY(merge.PrintGreeting(options, QStringLiteral("@1"), QStringLiteral("Анна")));
+    QVERIFY(!fx.office.calls.contains(QStringLiteral("Visible=1")));
+    QCOMPARE(boxes.Texts("message"), QStringList{"Для прдолжения - нажмите кнопку Ok"});
 }
 
 VELMORA_TEST_MAIN(TstForm1)

@@ -87,7 +87,7 @@ void TstGuard::runGuardedReports_data() {
     QTest::addColumn<QString>("shown");
     QTest::newRow("ours") << 0 << "error: handler failed.";
     QTest::newRow("std") << 1 << "error: bad thing.";
-    QTest::newRow("unknown") << 2 << "error: Unknown error.";
+    QTest::newRow("unknown") << 2 << QStringLiteral("error: Неизвестная ошибка.");
 }
 
 void TstGuard::runGuardedReports() {

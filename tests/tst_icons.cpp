@@ -1,9 +1,8 @@
 // The menu icon is the program's own pixel art at whole multiples of its size, without smoothing.
-#include "support/VelmoraTest.h"
-
 #include "ui/images/Pictures.h"
 
 #include <QImage>
+#include <QtTest>
 
 class TstIcons : public QObject {
     Q_OBJECT
@@ -27,5 +26,5 @@ private slots:
     }
 };
 
-VELMORA_TEST_MAIN(TstIcons)
+QTEST_GUILESS_MAIN(TstIcons)
 #include "tst_icons.moc"

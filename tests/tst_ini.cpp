@@ -490,5 +490,5 @@ void TstIni::oddFiles() {
     QCOMPARE(ReadIniInteger(ini_, "DELAY", "Mode"), 1);
 }
 
-QTEST_MAIN(TstIni)
+QTEST_GUILESS_MAIN(TstIni)
 #include "tst_ini.moc"

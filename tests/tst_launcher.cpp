@@ -281,5 +281,5 @@ void TstLauncher::chooseTemplate() {
     QVERIFY(boxes_.Texts("message").isEmpty() && boxes_.Texts("error").isEmpty());
 }
 
-QTEST_MAIN(TstLauncher)
+QTEST_GUILESS_MAIN(TstLauncher)
 #include "tst_launcher.moc"

@@ -23,6 +23,8 @@ private slots:
     void normalise();
     void loadAndSave_data();
     void loadAndSave();
+    void encodings_data();
+    void encodings();
     void everyByteRoundTrips();
     void randomBytesLoad();
     void loadErrors_data();
@@ -116,6 +118,69 @@ void TstListFile::loadAndSave() {
     memo_->SetText(QString());
     memo_->SetText(LoadListFile(path("out.dat"), TMemo::Capacity));
     QCOMPARE(memo_->Text(), text);
+}
+
+void TstListFile::encodings_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("encoding"); // ListEncoding
+    QTest::addColumn<QByteArray>("saved");
+    const int cp = int(ListEncoding::Windows1251), utf8 = int(ListEncoding::Utf8), bom = int(ListEncoding::Utf8WithBom);
+    const QByteArray ivanov = QStringLiteral("Иванов").toUtf8(), petrov = QStringLiteral("Петров").toUtf8();
+    QTest::newRow("UTF-8") << ivanov + "\n" + petrov + "\n" << QStringLiteral("Иванов\r\nПетров\r\n") << utf8
+                           << ivanov + "\r\n" + petrov + "\r\n";
+    QTest::newRow("UTF-8, lone CR") << ivanov + "\r" + petrov << QStringLiteral("Иванов\r\nПетров") << utf8
+                                    << ivanov + "\r\n" + petrov;
+    QTest::newRow("UTF-8 beyond Cyrillic") << QStringLiteral("Zoë Ωmega \U0001F600").toUtf8()
+                                           << QStringLiteral("Zoë Ωmega \U0001F600") << utf8
+                                           << QStringLiteral("Zoë Ωmega \U0001F600").toUtf8();
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + ivanov + "\r\n" << QStringLiteral("Иванов\r\n") << bom
+                                     << "\xEF\xBB\xBF" + ivanov + "\r\n";
+    QTest::newRow("byte-order mark, ASCII") << QByteArray("\xEF\xBB\xBFSmith\nJones") << QStringLiteral("Smith\r\nJones")
+                                            << bom << QByteArray("\xEF\xBB\xBFSmith\r\nJones");
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QString() << bom
+                                           << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("UTF-8 before a zero byte") << ivanov + QByteArray("\0\xC8", 2) << QStringLiteral("Иванов") << utf8
+                                              << ivanov;
+    QTest::newRow("Windows-1251") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\n") << QStringLiteral("Иванов\r\n") << cp
+                                  << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n");
+    QTest::newRow("ASCII") << QByteArray("Smith\nJones") << QStringLiteral("Smith\r\nJones") << cp
+                           << QByteArray("Smith\r\nJones");
+    // Not UTF-8 throughout: every byte as Windows-1251, saved back unchanged.
+    QTest::newRow("mixed") << ivanov + "\r\n\xCF\xE5\xF2\xF0\xEE\xE2"
+                           << DecodeCp1251(ivanov) + QStringLiteral("\r\nПетров") << cp
+                           << ivanov + "\r\n\xCF\xE5\xF2\xF0\xEE\xE2";
+    QTest::newRow("byte-order mark, then Windows-1251") << QByteArray("\xEF\xBB\xBF\xC8\xE2")
+                                                        << QStringLiteral("п»їИв") << cp
+                                                        << QByteArray("\xEF\xBB\xBF\xC8\xE2");
+    QTest::newRow("cut by a zero byte inside a character") << QByteArray("\xD0\x98\xD0\0\xB2", 5)
+                                                           << QStringLiteral("Р\u0098Р") << cp
+                                                           << QByteArray("\xD0\x98\xD0");
+    QTest::newRow("overlong form") << QByteArray("a\xC0\xAF") << QStringLiteral("aАЇ") << cp
+                                   << QByteArray("a\xC0\xAF");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("н\u00A0Ђ")
+                                       << cp << QByteArray("\xED\xA0\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << DecodeCp1251("\xF4\x90\x80\x80") << cp
+                                     << QByteArray("\xF4\x90\x80\x80");
+}
+
+void TstListFile::encodings() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, saved);
+    WriteBytes(path("in.dat"), file);
+    ListEncoding read = encoding == int(ListEncoding::Windows1251) ? ListEncoding::Utf8 : ListEncoding::Windows1251;
+    memo_->SetText(LoadListFile(path("in.dat"), TMemo::Capacity, &read));
+    QCOMPARE(memo_->Text(), text);
+    QCOMPARE(int(read), encoding);
+    // Saved in the encoding it was read in; that reads back the same.
+    SaveListFile(path("out.dat"), memo_->Text(), read);
+    QCOMPARE(ReadBytes(path("out.dat")), saved);
+    ListEncoding again = ListEncoding::Windows1251;
+    QCOMPARE(LoadListFile(path("out.dat"), TMemo::Capacity, &again), text);
+    if (!text.isEmpty() || read == ListEncoding::Utf8WithBom)
+        QCOMPARE(int(again), encoding);
 }
 
 void TstListFile::everyByteRoundTrips() {
@@ -296,29 +361,42 @@ void TstListFile::readOnlyFileIsNotReplaced() {
 void TstListFile::foreignCharacterRefused_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("encoding"); // ListEncoding, Windows-1251 unless a row says so
     QTest::newRow("second line") << QStringLiteral("Иванов\r\nZoë Smith\r\nΩ")
                                  << QStringLiteral("Список не сохранён: строка 2 «Zoë Smith» содержит знак «ë» (U+00EB), "
-                                                   "которого нет в кодировке Windows-1251");
+                                                   "которого нет в кодировке Windows-1251")
+                                 << int(ListEncoding::Windows1251);
     QTest::newRow("emoji on first line") << QStringLiteral("a\U0001F600")
                                          << QStringLiteral("Список не сохранён: строка 1 «a\U0001F600» содержит знак "
-                                                           "«\U0001F600» (U+1F600), которого нет в кодировке Windows-1251");
+                                                           "«\U0001F600» (U+1F600), которого нет в кодировке Windows-1251")
+                                         << int(ListEncoding::Windows1251);
     QTest::newRow("after blank lines") << QStringLiteral("\r\n\r\nΩ")
                                        << QStringLiteral("Список не сохранён: строка 3 «Ω» содержит знак «Ω» (U+03A9), "
-                                                         "которого нет в кодировке Windows-1251");
+                                                         "которого нет в кодировке Windows-1251")
+                                       << int(ListEncoding::Windows1251);
     QTest::newRow("long line shortened")
         << QString(200, u'я') + QStringLiteral("Ω")
         << QStringLiteral("Список не сохранён: строка 1 «") + QString(100, u'я') +
-               QStringLiteral("…» содержит знак «Ω» (U+03A9), которого нет в кодировке Windows-1251");
+               QStringLiteral("…» содержит знак «Ω» (U+03A9), которого нет в кодировке Windows-1251")
+        << int(ListEncoding::Windows1251);
+    // A surrogate without its partner (a broken paste) has no UTF-8 form either.
+    const QString lone = QStringLiteral("Иванов\r\nab") + QChar(0xD800);
+    QTest::newRow("lone surrogate in UTF-8")
+        << lone
+        << QStringLiteral("Список не сохранён: строка 2 «ab") + QChar(0xD800) + QStringLiteral("» содержит знак «") +
+               QChar(0xD800) + QStringLiteral("» (U+D800), которого нет в кодировке UTF-8")
+        << int(ListEncoding::Utf8);
 }
 
 void TstListFile::foreignCharacterRefused() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
+    QFETCH(int, encoding);
     memo_->SetText(text);
     WriteBytes(path("old.dat"), "old");
     for (const QString& name : {QStringLiteral("old.dat"), QStringLiteral("new.dat")}) {
         try {
-            SaveListFile(path(name), memo_->Text());
+            SaveListFile(path(name), text, ListEncoding(encoding));
             QFAIL("no error raised");
         } catch (const EEncodingError& e) {
             QCOMPARE(e.Message(), expected);

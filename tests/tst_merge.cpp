@@ -1,28 +1,27 @@
 // Merging one recipient, against the recording office.
 #include "support/FakeBoxes.h"
-#include "support/FormFixture.h"
-#include "support/VelmoraTest.h"
+#include "support/FakeOffice.h"
 
 #include "printing/Merge.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
 
 namespace {
 
-struct MergeFixture : FormFixture {
+// The merge step over the two word-processor components, as the window holds them.
+struct MergeFixture {
+    QTemporaryDir dir;
     FakeBoxes boxes;
-    TForm1* f = nullptr;
-    MergeFixture() {
-        f = &Create();
-        f->Edit1->setText(QStringLiteral("/tpl/Шаблон.doc"));
-        office.calls.clear();
-    }
-    // The merge step as the print run calls it, with the options the window shows.
+    FakeOfficeLog office;
+    TWordApplication word{std::make_unique<FakeOffice>(office)};
+    TWordDocument document;
+    MergeOptions options{QStringLiteral("/tpl/Шаблон.doc"), TempDocument()};
+
+    QString TempDocument() const { return dir.path() + QStringLiteral("/~~Tmp.doc"); }
+    // The merge step as the print run calls it, with `options` as the window would show them.
     bool Merge(const QString& name) {
-        MergeStep merge(f->WordApplication1, f->WordDocument1);
-        const MergeOptions options{f->Edit1->text(), f->ExeDir + QStringLiteral("~~Tmp.doc"), f->CheckBox1->isChecked(),
-                                   f->CheckBox2->isChecked()};
+        MergeStep merge(word, document);
         return merge.PrintGreeting(options, QStringLiteral("@1"), name);
     }
 };
@@ -36,7 +35,6 @@ private slots:
     void callOrder();
     void failureAtEachStep_data();
     void failureAtEachStep();
-    void previewOptionChecksShowOption();
 };
 
 void TstMerge::callOrder_data() {
@@ -47,7 +45,7 @@ void TstMerge::callOrder_data() {
     QTest::addColumn<QString>("calls");
     QTest::addColumn<QString>("boxes");
     const QString head = "Connect|Open:/tpl/Шаблон.doc|ActiveDocument|";
-    const QString save = "SaveAs:%1~~Tmp.doc|";
+    const QString save = "SaveAs:%1|";
     QTest::newRow("found, print") << true << false << false << false
                                   << head + "Replace:@1->Иван Петров|" + save + "PrintOut|Close" << "";
     QTest::newRow("not found") << false << false << false << false
@@ -74,13 +72,13 @@ void TstMerge::callOrder() {
     QFETCH(QString, calls);
     QFETCH(QString, boxes);
     MergeFixture fx;
-    fx.f->CheckBox1->setChecked(show);
-    fx.f->CheckBox2->setChecked(preview);
+    fx.options.keepOfficeVisible = show;
+    fx.options.preview = preview;
     fx.office.visible = alreadyVisible;
     if (!found)
         fx.office.missingFor = {QStringLiteral("Иван Петров")};
     QCOMPARE(fx.Merge(QStringLiteral("Иван Петров")), found);
-    QCOMPARE(fx.office.calls.join(u'|'), calls.arg(fx.ExeDir()));
+    QCOMPARE(fx.office.calls.join(u'|'), calls.arg(fx.TempDocument()));
     QCOMPARE(fx.boxes.shown.join(u'|'), boxes);
     QCOMPARE(fx.office.openDocuments, 0);
     // A printed greeting's job carries the recipient's name.
@@ -106,8 +104,8 @@ void TstMerge::failureAtEachStep() {
     QFETCH(bool, preview);
     QFETCH(QString, lastBeforeClose);
     MergeFixture fx;
-    fx.f->CheckBox1->setChecked(true);
-    fx.f->CheckBox2->setChecked(preview);
+    fx.options.keepOfficeVisible = true;
+    fx.options.preview = preview;
     fx.office.failAt = step;
     QString message;
     try {
@@ -128,22 +126,5 @@ void TstMerge::failureAtEachStep() {
     QVERIFY(!fx.office.calls.contains(QStringLiteral("PrintOut")) || step == QStringLiteral("PrintOut"));
 }
 
-void TstMerge::previewOptionChecksShowOption() {
-    MergeFixture fx;
-    TForm1& f = *fx.f;
-    f.CheckBox2->click();
-    QVERIFY(f.CheckBox1->isChecked());
-    f.CheckBox2->click(); // unchecking changes nothing else
-    QVERIFY(f.CheckBox1->isChecked());
-    f.CheckBox2->click();
-    f.CheckBox1->click(); // still free to uncheck by hand
-    QVERIFY(!f.CheckBox1->isChecked());
-    QVERIFY(f.CheckBox2->isChecked());
-    // Preview without showing the window still waits for OK.
-    QVERIFY(fx.Merge(QStringLiteral("Анна")));
-    QVERIFY(!fx.office.calls.contains(QStringLiteral("Visible=1")));
-    QCOMPARE(fx.boxes.Texts("message"), QStringList{"Для прдолжения - нажмите кнопку Ok"});
-}
-
-VELMORA_TEST_MAIN(TstMerge)
+QTEST_GUILESS_MAIN(TstMerge)
 #include "tst_merge.moc"

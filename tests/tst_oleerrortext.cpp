@@ -3,8 +3,6 @@
 
 #include <QtTest>
 
-#include <unistd.h>
-
 class TestOleErrorText : public QObject {
     Q_OBJECT
 private slots:
@@ -16,8 +14,9 @@ private slots:
         QTest::newRow("trailing stops, blanks, controls") << "Cannot save. . \r\n\t\x01" << 0x80004005u << "Cannot save";
         QTest::newRow("inner stops stay") << "File a.doc is locked." << 0x80004005u << "File a.doc is locked";
         QTest::newRow("Cyrillic") << QStringLiteral("Ошибка записи...") << 0x80004005u << QStringLiteral("Ошибка записи");
-        QTest::newRow("empty: system text") << "" << 0x80070057u << "The parameter is incorrect";
-        QTest::newRow("only stops: system text") << " ..\n" << 0x80010108u << "The object invoked has disconnected from its clients";
+        QTest::newRow("empty: system text") << "" << 0x80070057u << QStringLiteral("Параметр задан неверно");
+        QTest::newRow("only stops: system text") << " ..\n" << 0x80010108u
+                                                 << QStringLiteral("Вызванный объект отсоединен от своих клиентов");
         QTest::newRow("no system text") << "" << 0x80041234u << "OLE error 80041234";
         QTest::newRow("small code padded") << "" << 0x00000042u << "OLE error 00000042";
     }
@@ -45,39 +44,6 @@ private slots:
         QCOMPARE(office::NamePathInMessage(message, QStringLiteral("file:///tmp/%D0%9F%D0%B0%D0%BF%D0%BA%D0%B0/%D0%A8%20a.doc"),
                                            QStringLiteral("Папка/Ш a.doc")),
                  expected);
-    }
-    void pipeNameIsPerProfile() {
-        const QString one = office::PipeName(QStringLiteral("/tmp/one/office-1/profile"));
-        QCOMPARE(office::PipeName(QStringLiteral("/tmp/one/office-1/profile")), one); // stable
-        const QString two = office::PipeName(QStringLiteral("/tmp/one/office-2/profile"));
-        QVERIFY(one != two);
-        QVERIFY(one.startsWith(QStringLiteral("velmora-%1-").arg(getuid())));
-        QVERIFY(office::ConnectUrl(one).contains(QStringLiteral("pipe,name=") + one + u';'));
-    }
-    void cacheFolder_data() {
-        QTest::addColumn<QByteArray>("xdgCache");
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("set") << QByteArray("/var/tmp/c") << "/var/tmp/c/velmora";
-        QTest::newRow("unset") << QByteArray() << "/tmp/h/.cache/velmora";
-        QTest::newRow("relative is ignored") << QByteArray("rel/c") << "/tmp/h/.cache/velmora";
-    }
-    void cacheFolder() {
-        QFETCH(QByteArray, xdgCache);
-        QFETCH(QString, folder);
-        const QByteArray home = qgetenv("HOME"), xdg = qgetenv("XDG_CACHE_HOME");
-        const bool hadXdg = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
-        qputenv("HOME", "/tmp/h");
-        if (xdgCache.isEmpty())
-            qunsetenv("XDG_CACHE_HOME");
-        else
-            qputenv("XDG_CACHE_HOME", xdgCache);
-        const QString got = office::CacheFolder();
-        qputenv("HOME", home);
-        if (hadXdg)
-            qputenv("XDG_CACHE_HOME", xdg);
-        else
-            qunsetenv("XDG_CACHE_HOME");
-        QCOMPARE(got, folder);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "support/FakeBoxes.h"
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
+#include "support/WindowlessRun.h"
 
 #include "office/OfficeCall.h"
 #include "ui/widgets/Gauge.h"
@@ -14,7 +15,6 @@
 #include "printing/PrintRun.h"
 
 #include <QLineEdit>
-#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -45,67 +45,6 @@ struct RunFixture : FormFixture {
         boxes.shown.clear();
         office.calls.clear();
         return f;
-    }
-};
-
-// The window as the print run sees it, without a window: every change is written down.
-class FakeRunView final : public IPrintRunView {
-public:
-    QStringList editor;            // the list's lines
-    QString templateText;
-    int pacing = 0;
-    QStringList log;               // "progress 12", "highlight 3", "list shown", ...
-    QStringList runList;
-    int applied = 0;
-    TTimer timer;                  // the pacing timer and the flag its tick sets
-    bool timerDone = true;
-    QString templateFileName;
-
-    int ListLineCount() const override { return int(editor.size()); }
-    QStringList ListLines() const override { return editor; }
-    QString TemplateText() const override { return templateText; }
-    MergeOptions CurrentMergeOptions() const override { return {templateText, QStringLiteral("/tmp/~~Tmp.doc")}; }
-    int PacingChoice() const override { return pacing; }
-    void ApplyDelaySettings() override { ++applied; }
-    void SetTemplateFileName(const QString& path) override { templateFileName = path; }
-    void SetTimerEnabled(bool enabled) override { timer.SetEnabled(enabled); }
-    bool TimerEnabled() const override { return timer.Enabled(); }
-    int TimerInterval() const override { return timer.Interval(); }
-    void StartTimerFor(int milliseconds) override { timer.StartFor(milliseconds); }
-    bool IsTimerDone() const override { return timerDone; }
-    void SetTimerDone(bool done) override { timerDone = done; }
-    void ShowProgress() override { log << QStringLiteral("progress shown"); }
-    void SetProgress(int percent) override { log << QStringLiteral("progress %1").arg(percent); }
-    void HideProgress() override { log << QStringLiteral("progress hidden"); }
-    void ShowRunList(const QStringList& lines) override {
-        runList = lines;
-        log << QStringLiteral("list shown");
-    }
-    int RunListCount() const override { return int(runList.size()); }
-    QString RunListItem(int index) const override { return runList.value(index); }
-    void HighlightRunItem(int index) override { log << QStringLiteral("highlight %1").arg(index); }
-    void HideRunList() override { log << QStringLiteral("list hidden"); }
-};
-
-// A print run on its own: the fake view, the recording office, a pacing timer.
-struct WindowlessRun {
-    FakeBoxes boxes;
-    FakeOfficeLog office;
-    TWordApplication word{std::make_unique<FakeOffice>(office)};
-    TWordDocument document;
-    MergeStep merge{word, document};
-    FakeRunView view;
-    PrintRun run{view, merge, word};
-    QTemporaryFile templateFile;
-
-    WindowlessRun() {
-        templateFile.open();
-        view.templateText = QStringLiteral("  ") + templateFile.fileName();
-        view.timer.OnTimer = [this] {
-            view.timer.SetEnabled(false);
-            view.timerDone = true;
-        };
-        view.timer.SetInterval(1);
     }
 };
 

@@ -1,6 +1,7 @@
-// Start-up restores the settings and the last list; closing saves them and cleans up.
+// Start-up restores the settings and the last list in the folders it finds; closing saves them and cleans up.
 #include "support/FakeBoxes.h"
 #include "support/FakeDialogs.h"
+#include "support/FolderTree.h"
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
@@ -31,6 +32,8 @@ private slots:
     void unwritableSettingsAtClosing();
     void unstorablePathToldOnceWhenPicked_data();
     void unstorablePathToldOnceWhenPicked();
+    void windowOfInstalledCopy();
+    void windowWithUnusableFolders();
 };
 
 void TstStartup::firstRun() {
@@ -215,6 +218,72 @@ void TstStartup::unstorablePathToldOnceWhenPicked() {
     QVERIFY2(ini.contains(key == QStringLiteral("Etalon") ? "Etalon=/old/t.doc\r\n" : "ListName=/old/list.dat\r\n"),
              ini.constData());
     QVERIFY2(ini.contains("Mode=1\r\n"), ini.constData());
+}
+
+void TstStartup::windowOfInstalledCopy() {
+    FolderTree t;
+    const QString exe = t.MakeInstalled();
+    FolderEnvironment env = t.Env();
+    env.runtimeDir = t.MakeRuntime();
+    SetFolderEnvironmentForTesting(&env);
+    SetExecutablePathForTesting(exe + "velmora");
+    const QStringList prefixBefore = t.Snapshot(t.root() + "/prefix");
+    {
+        FakeBoxes boxes;
+        FakeOfficeLog office;
+        TForm1 f(std::make_unique<FakeOffice>(office));
+        const QString data = t.root() + "/home/.local/share/velmora/";
+        QCOMPARE(f.ExeDir, exe);
+        QCOMPARE(f.Edit1->text(), data + "Velmora.doc");
+        QCOMPARE(ReadBytes(data + "Velmora.doc"), QByteArray("sample"));
+        QCOMPARE(f.OD1.InitialDir, QDir::cleanPath(data));
+        QCOMPARE(f.OD2.InitialDir, data);
+        QCOMPARE(f.SD1.InitialDir, data);
+
+        f.Memo1->SetText(QStringLiteral("Анна"));
+        f.SpeedButton4Click();
+        QCOMPARE(office.calls.filter("SaveAs:"), QStringList{"SaveAs:" + t.root() + "/run/velmora/~~Tmp.doc"});
+        WriteBytes(t.root() + "/run/velmora/~~Tmp.doc", "merged");
+        f.close();
+        QCOMPARE(boxes.Texts("error"), QStringList{});
+        QCOMPARE(ReadBytes(t.root() + "/home/.config/velmora/Velmora.ini"),
+                 "[ANY]\r\nEtalon=" + (data + "Velmora.doc").toUtf8() +
+                     "\r\nListName=\r\n\r\n[DELAY]\r\nMode=0\r\nTime=1\r\n");
+        QVERIFY(!QFile::exists(t.root() + "/run/velmora/~~Tmp.doc"));
+    }
+    SetExecutablePathForTesting(QString());
+    SetFolderEnvironmentForTesting(nullptr);
+    QCOMPARE(t.Snapshot(t.root() + "/prefix"), prefixBefore);
+}
+
+void TstStartup::windowWithUnusableFolders() {
+    FolderTree t;
+    WriteBytes(t.root() + "/home", "a file where the home folder should be");
+    const QString exe = t.MakePlain();
+    const FolderEnvironment env = t.Env(false);
+    SetFolderEnvironmentForTesting(&env);
+    SetExecutablePathForTesting(exe + "velmora");
+    {
+        FakeBoxes boxes;
+        FakeOfficeLog office;
+        TForm1 f(std::make_unique<FakeOffice>(office));
+        const QString home = t.root() + "/home";
+        QCOMPARE(boxes.Texts("error"),
+                 QStringList{QStringLiteral("Не удаётся создать папку «") + home + QStringLiteral("/.config/velmora»: Not a directory\n") +
+                             QStringLiteral("Не удаётся создать папку «") + home + QStringLiteral("/.local/share/velmora»: Not a directory\n") +
+                             QStringLiteral("Не удаётся создать папку «") + home + QStringLiteral("/.cache/velmora»: Not a directory\n") +
+                             QStringLiteral("Проверьте права доступа к папкам и перезапустите Velmora.")});
+        // Start-up went on to its end; the window shows and closes.
+        QCOMPARE(f.Edit1->text(), home + "/.local/share/velmora/Velmora.doc");
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        boxes.Clear();
+        QVERIFY(f.close());
+        QCOMPARE(boxes.Texts("error"), QStringList{"Unable to write to " + home + "/.config/velmora/Velmora.ini."});
+        QVERIFY(!QFile::exists(exe + "Velmora.ini"));
+    }
+    SetExecutablePathForTesting(QString());
+    SetFolderEnvironmentForTesting(nullptr);
 }
 
 VELMORA_TEST_MAIN(TstStartup)

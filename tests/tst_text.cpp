@@ -124,5 +124,5 @@ void TstText::cp1251Refuses() {
     QVERIFY(!IsCp1251(text.at(firstBad)));
 }
 
-QTEST_MAIN(TstText)
+QTEST_GUILESS_MAIN(TstText)
 #include "tst_text.moc"

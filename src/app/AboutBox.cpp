@@ -66,12 +66,14 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
+    setAccessibleName(QStringLiteral("О программе"));
 
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(8, 8, 281, 305);
     Panel1->SetBevelOuter(TBevel::bvLowered);
     Panel1->SetBevelInner(TBevel::bvRaised);
+    Panel1->setAccessibleName(QStringLiteral("О программе"));
 
     ProgramIcon = new QLabel(Panel1);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
@@ -80,6 +82,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setPixmap(QPixmap::fromImage(ProgramPicture()));
     ProgramIcon->setScaledContents(false);
     ProgramIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ProgramIcon->setAccessibleName(QStringLiteral("Velmora"));
 
     ProductName = new QLabel(QStringLiteral("Velmora"), Panel1);
     ProductName->setObjectName(QStringLiteral("ProductName"));
@@ -136,6 +139,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Memo1->setLineWrapMode(QTextEdit::WidgetWidth);
     Memo1->setWordWrapMode(QTextOption::WordWrap);
     Memo1->setFocusPolicy(Qt::ClickFocus);
+    Memo1->setAccessibleName(QStringLiteral("Как подготовить шаблон"));
     QPalette silver = Memo1->palette();
     silver.setColor(QPalette::Base, QColor(192, 192, 192));
     Memo1->setPalette(silver);

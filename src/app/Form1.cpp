@@ -78,7 +78,7 @@ void TForm1::FormCreate() {
     Edit1->setText(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon")));
     ListFileName = TrimSpaces(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName")));
     if (!ListFileName.isEmpty() && QFileInfo(ListFileName).isFile()) {
-        ShowListText(LoadListFile(ListFileName, TMemo::Capacity));
+        ShowListText(LoadListFile(ListFileName, TMemo::Capacity, &listEncoding_));
         OD2.FileName = ListFileName;
         OD2.InitialDir = DialogFolder(ListFileName);
     }
@@ -134,7 +134,17 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::SpeedButton2Click() {
     const QString before = ListFileName;
-    if (const auto text = OpenList(OD2, SD1, ListFileName, TMemo::Capacity))
+    TakeOpenedList(OpenList(OD2, SD1, ListFileName, TMemo::Capacity, &listEncoding_), before);
+}
+
+void TForm1::OpenListFile(const QString& path) {
+    const QString before = ListFileName;
+    OD2.FileName = path; // as if picked in the open dialog
+    TakeOpenedList(OpenPickedList(OD2, SD1, ListFileName, TMemo::Capacity, &listEncoding_), before);
+}
+
+void TForm1::TakeOpenedList(const std::optional<QString>& text, const QString& before) {
+    if (text)
         ShowListText(*text);
     if (ListFileName != before)
         TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
@@ -142,7 +152,7 @@ void TForm1::SpeedButton2Click() {
 
 void TForm1::SpeedButton3Click() {
     const QString before = ListFileName;
-    SaveList(SD1, OD2, Memo1->Text(), ListFileName);
+    SaveList(SD1, OD2, Memo1->Text(), ListFileName, listEncoding_);
     if (ListFileName != before)
         TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the list editor with its file and print buttons, the template row, the
 // pacing settings, and the strip with the close and information buttons.
+#include "inputs/ListFile.h"
 #include "ui/FileDialogs.h"
 #include "os/Folders.h"
 #include "ui/Form.h"
@@ -8,10 +9,14 @@
 #include "printing/Merge.h"
 #include "printing/PrintRun.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <optional>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -100,6 +105,10 @@ public:
 
     bool PrintRunInProgress() const { return printRun_ && printRun_->Running(); }
 
+    // A list file named on the command line: loaded as the open command loads the file picked in
+    // its dialog, and remembered as that one would be.
+    void OpenListFile(const QString& path);
+
 private:
     void CreateControls();
     void CreateStrip();
@@ -108,8 +117,21 @@ private:
     void SetTabOrder();
     void PrepareDialogs();
     void BindEvents();
+    void BindShortcuts();
+    void NameControls();
+
+    // A command of the window: its button, its keys, what it does.
+    struct Command {
+        QAbstractButton* button;
+        QKeySequence keys;
+        QString name;
+        bool onWorkPage; // the button stands on the page "Работа"
+    };
+    QList<Command> Commands() const;
     // Puts a loaded list into the editor, leaving an editor that already holds it untouched.
     void ShowListText(const QString& text);
+    // The open command's end: the loaded text shown, a new path that cannot be stored told.
+    void TakeOpenedList(const std::optional<QString>& text, const QString& before);
     // A picked path the settings file cannot hold is kept for this run; the user hears of it
     // once, when it is picked, and closing does not try to store it again.
     void TellIfPathCannotBeStored(const QString& key, const QString& path);
@@ -137,6 +159,8 @@ private:
     void HighlightRunItem(int index) override;
     void HideRunList() override;
 
+    // The encoding of the list last loaded, which a save writes: a new list is Windows-1251.
+    ListEncoding listEncoding_ = ListEncoding::Windows1251;
     std::unique_ptr<MergeStep> merge_;
     std::unique_ptr<PrintRun> printRun_;
     TAboutBox* aboutBox_ = nullptr;

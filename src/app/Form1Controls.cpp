@@ -47,6 +47,7 @@ void TForm1::CreateControls() {
     CreateWorkPage();
     CreateSettingsPage();
     SetTabOrder();
+    NameControls();
     PrepareDialogs();
 
     Timer1 = new TTimer(this);
@@ -87,7 +88,6 @@ void TForm1::CreateWorkPage() {
 
     SpeedButton5 = Place(new TSpeedButton(Page0), "SpeedButton5", {290, 271, 23, 22});
     SpeedButton5->setText(QStringLiteral("..."));
-    SpeedButton5->setToolTip(QStringLiteral("Выбрать документ WORD в качестве Шаблона"));
 
     GroupBox1 = Place(new TGroupBox(QStringLiteral("Список поздравляемых : "), Page0), "GroupBox1", {0, 0, 312, 257});
 
@@ -98,15 +98,12 @@ void TForm1::CreateWorkPage() {
     Panel3->SetBevelInner(TBevel::bvLowered);
 
     SpeedButton2 = Place(new TSpeedButton(Panel3), "SpeedButton2", {8, 4, 23, 22});
-    SpeedButton2->setToolTip(QStringLiteral("Открыть список поздравляемых"));
     SpeedButton2->SetGlyph(OpenSheetGlyph());
 
     SpeedButton3 = Place(new TSpeedButton(Panel3), "SpeedButton3", {40, 4, 23, 22});
-    SpeedButton3->setToolTip(QStringLiteral("Сохранить список поздравляемых"));
     SpeedButton3->SetGlyph(SaveToDiskGlyph());
 
     SpeedButton4 = Place(new TSpeedButton(Panel3), "SpeedButton4", {72, 4, 23, 22});
-    SpeedButton4->setToolTip(QStringLiteral("Напечать Velmora"));
     SpeedButton4->SetGlyph(PrinterGlyph());
 
     Gauge1 = Place(new TGauge(Panel3), "Gauge1", {104, 8, 193, 16});
@@ -170,7 +167,9 @@ void TForm1::SetTabOrder() {
 
 void TForm1::PrepareDialogs() {
     OD1.Title = QStringLiteral("Открыть шаблон поздравления");
-    OD1.Filter = QStringLiteral("Документы MS WORD|*.DOC|Все файлы|*.*");
+    // Beside Word 97 documents, every format the office takes for a template.
+    OD1.Filter = QStringLiteral("Документы MS WORD|*.DOC|Документы DOC, DOCX, ODT, RTF|*.doc;*.docx;*.odt;*.rtf|"
+                                "Все файлы|*.*");
     OD1.DefaultExt = QStringLiteral("DOC");
     OD1.Options = TOpenOption::ofOverwritePrompt | TOpenOption::ofHideReadOnly | TOpenOption::ofPathMustExist |
                   TOpenOption::ofFileMustExist | TOpenOption::ofCreatePrompt | TOpenOption::ofEnableSizing;
@@ -202,4 +201,5 @@ void TForm1::BindEvents() {
     RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
     TN1->OnChange = [this](int NewTab, bool& AllowChange) { TN1Change(NewTab, AllowChange); };
     Timer1->OnTimer = [this] { Timer1Timer(); };
+    BindShortcuts();
 }

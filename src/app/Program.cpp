@@ -1,17 +1,34 @@
 #include "app/Program.h"
 
 #include "app/AboutBox.h"
+#include "app/CommandLine.h"
 #include "app/Form1.h"
+#include "ui/Accessibility.h"
 #include "ui/Application.h"
+#include "ui/Display.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "os/EndRequests.h"
 #include "office/OfficeCall.h"
 #include "ui/images/Pictures.h"
 
+#include <QDir>
 #include <QFont>
 #include <QIcon>
 #include <QStyleFactory>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 void PrepareApplication(TApplication& app) {
     app.SetTitle(QStringLiteral("Velmora"));
@@ -22,6 +39,7 @@ void PrepareApplication(TApplication& app) {
     font.setPixelSize(11);
     app.setFont(font);
     app.setWindowIcon(QIcon(QPixmap::fromImage(MainIcon())));
+    InstallAccessibility();
 }
 
 void CloseForEndRequest(TForm& mainWindow) {
@@ -37,7 +55,35 @@ void CloseForEndRequest(TForm& mainWindow) {
 }
 
 int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
-    TApplication app(argc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(args, QDir::currentPath());
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        Print(stdout, HelpText());
+        return 0;
+    case CommandLine::Action::Version:
+        Print(stdout, VersionText());
+        return 0;
+    case CommandLine::Action::Error:
+        Print(stderr, line.error);
+        return kExitUsage;
+    case CommandLine::Action::Run:
+        break;
+    }
+    if (!DisplayNamed()) {
+        Print(stderr, NoDisplayLine());
+        return kExitNoDisplay;
+    }
+    // The arguments were ours alone: Qt is not to read options of its own from them.
+    int qtArgc = 1;
+    std::unique_ptr<TApplication> application;
+    {
+        const WindowSystemStart start(NoDisplayLine(), kExitNoDisplay);
+        application = std::make_unique<TApplication>(qtArgc, argv);
+    }
+    TApplication& app = *application;
     PrepareApplication(app);
     if (started)
         started();
@@ -46,6 +92,8 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     Form1.SetAboutBox(&AboutBox);
     EndRequests endRequests(Guarded([&Form1] { CloseForEndRequest(Form1); }));
     Form1.show();
+    if (!line.listFile.isEmpty())
+        RunGuarded([&Form1, &line] { Form1.OpenListFile(line.listFile); });
     app.exec();
     return 0;
 }

@@ -11,6 +11,8 @@ void PrepareApplication(TApplication& app);
 // the temporary document deleted, a run stopped), and the boxes left open close with it.
 void CloseForEndRequest(TForm& mainWindow);
 
-// The entry point's steps: application, main window, About window, message loop. Returns 0.
+// The entry point's steps: the command line (--help, --version, a list file), application, main
+// window, About window, the list file given, message loop. Returns 0 once the window has closed,
+// 2 for a wrong command line, 1 when no window can be shown.
 // started, when given, runs once the application object exists (the start-up benchmark watches there).
 int RunVelmora(int argc, char** argv, const std::function<void()>& started = {});

@@ -129,23 +129,12 @@ QString CannotStoreMessage(const QString& file, const QString& section, const QS
         .arg(file, section, key, value, reason);
 }
 
-QString CharName(QStringView text, qsizetype at) {
-    char32_t code = text[at].unicode();
-    qsizetype len = 1;
-    if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
-        code = QChar::surrogateToUcs4(text[at], text[at + 1]);
-        len = 2;
-    }
-    return QStringLiteral("«%1» (U+%2)")
-        .arg(text.mid(at, len).toString(), QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'));
-}
-
 // Why the text cannot stand in the file, or an empty text when it can.
 QString CannotStoreReason(const QString& text) {
     qsizetype bad = -1;
     const QByteArray bytes = EncodeCp1251(text, &bad);
     if (bad >= 0)
-        return QStringLiteral("знак %1 нельзя сохранить в кодировке Windows-1251").arg(CharName(text, bad));
+        return QStringLiteral("знак %1 нельзя сохранить в кодировке Windows-1251").arg(CharacterName(text, bad));
     if (bytes.contains('\r') || bytes.contains('\n'))
         return QStringLiteral("перевод строки нельзя сохранить в файле настроек");
     return {};

@@ -3,6 +3,7 @@
 #include "os/ReplaceFile.h"
 #include "util/Exceptions.h"
 #include "util/Cp1251.h"
+#include "util/Text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,29 @@ QString WriteFailure(const QString& path, const FileWrite& written) {
 // Longest line text quoted in a message.
 constexpr qsizetype kQuotedLine = 100;
 
+constexpr QByteArrayView kBom("\xEF\xBB\xBF");
+
+// Bytes that decode as UTF-8 and encode back to themselves.
+bool RoundTripsAsUtf8(QByteArrayView bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+
+bool IsAscii(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// A surrogate without its partner has no UTF-8 form; -1 when there is none.
+qsizetype FirstLoneSurrogate(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 QByteArray NormaliseLineBreaks(QByteArrayView bytes) {
@@ -48,16 +72,37 @@ QByteArray NormaliseLineBreaks(QByteArrayView bytes) {
     return out;
 }
 
-QString ListFileText(QByteArrayView bytes) {
+QString ListFileText(QByteArrayView bytes, ListEncoding* encoding) {
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes = bytes.first(zero);
-    return DecodeCp1251(NormaliseLineBreaks(bytes));
+    const QByteArray normalised = NormaliseLineBreaks(bytes);
+    ListEncoding read = ListEncoding::Windows1251;
+    QString text;
+    // Plain ASCII reads the same either way and stays Windows-1251.
+    const bool bom = normalised.startsWith(kBom);
+    const QByteArrayView body = QByteArrayView(normalised).sliced(bom ? kBom.size() : 0);
+    if ((bom || !IsAscii(body)) && RoundTripsAsUtf8(body)) {
+        read = bom ? ListEncoding::Utf8WithBom : ListEncoding::Utf8;
+        text = QString::fromUtf8(body);
+    } else {
+        text = DecodeCp1251(normalised);
+    }
+    if (encoding)
+        *encoding = read;
+    return text;
 }
 
-QByteArray ListFileBytes(const QString& text) {
+QByteArray ListFileBytes(const QString& text, ListEncoding encoding) {
     qsizetype bad = -1;
-    QByteArray bytes = EncodeCp1251(text, &bad);
+    QByteArray bytes;
+    if (encoding == ListEncoding::Windows1251) {
+        bytes = EncodeCp1251(text, &bad);
+    } else {
+        bad = FirstLoneSurrogate(text);
+        if (bad < 0)
+            bytes = (encoding == ListEncoding::Utf8WithBom ? kBom.toByteArray() : QByteArray()) + text.toUtf8();
+    }
     if (bad < 0)
         return bytes;
 
@@ -77,21 +122,14 @@ QByteArray ListFileBytes(const QString& text) {
     QString line = text.mid(lineStart, lineEnd - lineStart);
     if (line.size() > kQuotedLine)
         line = line.left(kQuotedLine) + QStringLiteral("…");
-
-    char32_t code = text.at(bad).unicode();
-    qsizetype len = 1;
-    if (text.at(bad).isHighSurrogate() && bad + 1 < text.size() && text.at(bad + 1).isLowSurrogate()) {
-        code = QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1));
-        len = 2;
-    }
-    throw EEncodingError(
-        QStringLiteral("Список не сохранён: строка %1 «%2» содержит знак «%3» (U+%4), "
-                       "которого нет в кодировке Windows-1251")
-            .arg(QString::number(lineNo), line, text.mid(bad, len),
-                 QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0')));
+    throw EEncodingError(QStringLiteral("Список не сохранён: строка %1 «%2» содержит знак %3, "
+                                        "которого нет в кодировке %4")
+                             .arg(QString::number(lineNo), line, CharacterName(text, bad),
+                                  encoding == ListEncoding::Windows1251 ? QStringLiteral("Windows-1251")
+                                                                        : QStringLiteral("UTF-8")));
 }
 
-QString LoadListFile(const QString& path, qsizetype capacity) {
+QString LoadListFile(const QString& path, qsizetype capacity, ListEncoding* encoding) {
     const QFileInfo info(path);
     if (!info.isFile()) // a folder, a pipe or a device is no list file
         CannotOpen(path);
@@ -115,17 +153,17 @@ QString LoadListFile(const QString& path, qsizetype capacity) {
         CannotOpen(path);
     file.close();
 
-    const qsizetype zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    const QByteArray normalised = NormaliseLineBreaks(bytes);
-    if (normalised.size() > capacity) // one byte is one character
+    ListEncoding read = ListEncoding::Windows1251;
+    QString text = ListFileText(bytes, &read);
+    if (text.size() > capacity)
         TooLong();
-    return DecodeCp1251(normalised);
+    if (encoding)
+        *encoding = read;
+    return text;
 }
 
-void SaveListFile(const QString& path, const QString& text) {
-    const QByteArray bytes = ListFileBytes(text);
+void SaveListFile(const QString& path, const QString& text, ListEncoding encoding) {
+    const QByteArray bytes = ListFileBytes(text, encoding);
     const FileWrite written = ReplaceFileContent(path, bytes);
     switch (written.result) {
     case ReplaceFileResult::Ok:

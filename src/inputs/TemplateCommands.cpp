@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 std::optional<QString> ChooseTemplate(TOpenDialog& OD1) {
+    OD1.FilterIndex = MatchingFilterIndex(OD1.Filter, OD1.FileName);
     if (!OD1.Execute())
         return std::nullopt;
     return OD1.FileName;

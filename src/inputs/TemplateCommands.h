@@ -8,8 +8,9 @@ class TOpenDialog;
 
 inline constexpr quint16 SW_SHOWMAXIMIZED = 3;
 
-// Choose (serves SpeedButton5Click): the path picked in OD1, unchecked, for the template field;
-// nothing when the user cancelled.
+// Choose (serves SpeedButton5Click): OD1 opens on the filter entry that matches the current
+// template; the path picked in it, unchecked, for the template field; nothing when the user
+// cancelled.
 std::optional<QString> ChooseTemplate(TOpenDialog& OD1);
 
 // Edit (serves BitBtn1Click): TemplateFileName becomes the trimmed template field text; an existing

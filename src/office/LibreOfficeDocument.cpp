@@ -42,15 +42,12 @@ void LibreOfficeServer::ClearLockBeside(const QString& path) {
     if (ClearStaleLock(path, Profile(), &holder) != LockState::HeldLive)
         return;
     // The user has the file open in an office of their own: the office would refuse to write it.
-    Raise(QStringLiteral("Файл «%1» открыт в LibreOffice (пользователь %2), и Velmora не может его записать. "
-                         "Закройте его там и начните печать снова.")
-              .arg(QDir::toNativeSeparators(path), holder.user),
-          kCantSave);
+    Raise(Failure::StoreLocked, {.operation = Operation::Saving, .path = QDir::toNativeSeparators(path)});
 }
 
 void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle) {
     OfficeCallScope inFlight; // the whole print, waits for a full queue included
-    const auto session = doc.SessionOf();
+    const auto session = session_;
     const auto d = doc.Doc();
     const auto check = bounds_.printerCheck;
     // Two questions to the scheduler, each within its own bound, which comes first.
@@ -62,10 +59,12 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
         ClearLockBeside(titleFile);
     auto print = [&](const QString& title) {
         try {
-            return Call<PrintResult>("printing the document", bounds_.call,
-                                     [session, d, title, check] { return session->Print(*d, title, check); });
-        } catch (const EOleException& e) {
-            if (e.ErrorCode() == kNoPrinter)
+            return Call<PrintResult>(Operation::Printing, bounds_.call,
+                                     [session, d, title, check](WorkerObjects& objects) {
+                                         return Use(objects, session).Print(Use(objects, d), title, check);
+                                     });
+        } catch (const OfficeError& e) {
+            if (PrinterListMayBeStale(e.Kind()))
                 restartOffice_ = true;
             throw;
         }
@@ -79,22 +78,21 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
     // The office only says that it could not spool the job. With the printer ready and jobs
     // waiting, the scheduler's limit of waiting jobs is reached: wait until one leaves, then try again.
-    const QString printer = Call<QString>("asking for its printer", bounds_.call,
-                                          [session, d] { return session->PrinterName(*d); });
+    const QString printer = Call<QString>(Operation::AskingPrinter, bounds_.call, [session, d](WorkerObjects& objects) {
+        return Use(objects, session).PrinterName(Use(objects, d));
+    });
     auto waitingJobs = [&] {
-        return Call<int>("asking the print scheduler", askBound,
-                         [printer, check] { return OfficeModule().UnfinishedJobs(printer, check); });
+        return Call<int>(Operation::AskingScheduler, askBound,
+                         [printer, check](WorkerObjects&) { return OfficeModule().UnfinishedJobs(printer, check); });
     };
     const auto giveUp = std::chrono::steady_clock::now() + bounds_.fullQueue;
     int waiting = waitingJobs();
     for (;;) {
         if (waiting == 0)
-            Raise(QStringLiteral("The document could not be printed on %1").arg(printer), kFail);
+            Raise(Failure::JobRefused, {.printer = printer});
         const auto now = std::chrono::steady_clock::now();
         if (now >= giveUp)
-            Raise(QStringLiteral("The queue of the printer %1 is full: no room came free within %2")
-                      .arg(printer, Duration(bounds_.fullQueue)),
-                  kFail);
+            Raise(Failure::QueueFull, {.printer = printer, .bound = bounds_.fullQueue});
         OfficeCallSignal never;
         WaitForOfficeCall(never, std::min(giveUp, now + kFullQueuePoll));
         const int stillWaiting = waitingJobs();
@@ -112,9 +110,9 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
 bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& replaceWith) {
     CheckOpen();
-    return server_->Call<bool>("replacing the text", server_->Bounds().call,
-                               [session = session_, d = doc_, findText, replaceWith] {
-                                   return session->ReplaceFirst(*d, findText, replaceWith);
+    return server_->Call<bool>(Operation::Replacing, server_->Bounds().call,
+                               [session = server_->SessionName(), d = doc_, findText, replaceWith](WorkerObjects& objects) {
+                                   return Use(objects, session).ReplaceFirst(Use(objects, d), findText, replaceWith);
                                });
 }
 
@@ -126,8 +124,10 @@ void LibreOfficeDocument::SaveAs(const QString& path) {
     server->ClearLockBeside(path);
     const QStringList workFiles = OfficeWorkFiles(QFileInfo(path).path());
     try {
-        server->Run("saving the document", server->Bounds().call,
-                    [session = session_, d = doc_, url] { session->StoreAs(*d, url); });
+        server->Run(Operation::Saving, server->Bounds().call,
+                    [session = server->SessionName(), d = doc_, url](WorkerObjects& objects) {
+                        Use(objects, session).StoreAs(Use(objects, d), url);
+                    });
     } catch (const EOleException&) {
         // Nothing of a failed write stays: the office's work files and lock, the half-written file.
         RemoveWriteLeftovers(path, workFiles, profile);
@@ -142,21 +142,30 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
-    server_->Run("showing the print preview", server_->Bounds().call,
-                 [session = session_, d = doc_] { session->Preview(*d); });
+    server_->Run(Operation::Previewing, server_->Bounds().call,
+                 [session = server_->SessionName(), d = doc_](WorkerObjects& objects) {
+                     Use(objects, session).Preview(Use(objects, d));
+                 });
 }
 
 void LibreOfficeDocument::Close() {
     if (!doc_)
         return;
-    if (!IsOpen()) {
-        doc_.reset();
-        return;
-    }
+    const bool open = IsOpen();
+    const Kept<SessionDocument> d = std::exchange(doc_, {});
+    if (!open)
+        return; // the worker lets go of it with the connection
     LibreOfficeServer* server = server_;
-    // The document's references go with the call, so that they are let go of on the worker.
-    server->Run("closing the document", server->Bounds().call,
-                [session = session_, d = std::move(doc_)] { session->Close(*d); });
+    server->Run(Operation::Closing, server->Bounds().call,
+                [session = server->SessionName(), d](WorkerObjects& objects) {
+                    // Let go of on the worker, closed or not.
+                    struct Drop {
+                        WorkerObjects& objects;
+                        Kept<SessionDocument> d;
+                        ~Drop() { objects.Drop(d); }
+                    } drop{objects, d};
+                    Use(objects, session).Close(Use(objects, d));
+                });
     server->Closed(this);
 }
 

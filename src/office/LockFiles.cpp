@@ -1,6 +1,6 @@
 #include "office/LockFiles.h"
 
-#include "os/ProcessList.h"
+#include "os/RunningProcesses.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +94,7 @@ bool OfficeRunsOnProfile(const QString& profileFolder) {
     if (wanted.isEmpty())
         return false;
     for (const RunningProcess& p : RunningProcesses())
-        if (IsOffice(p) && ProfileOfProcess(p) == wanted && ProcessAlive(p.pid))
+        if (IsOffice(p) && ProfileOfProcess(p) == wanted && ProcessRunning(p.pid))
             return true;
     return false;
 }

@@ -31,7 +31,7 @@ protected:
     ~IOfficeModule() = default; // the module owns it for the program's lifetime
 };
 
-// The module, loaded on the first call; raises EOleException when it cannot be loaded.
+// The module, loaded on the first call; raises OfficeError (ModuleMissing) when it cannot be loaded.
 IOfficeModule& OfficeModule();
 
 // The name of the module's entry point: `IOfficeModule* velmora_office_module()`.

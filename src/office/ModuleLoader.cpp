@@ -1,5 +1,5 @@
 // Finding and loading the office module the first time the office is needed.
-#include "office/LibreOffice.h"
+#include "office/Failure.h"
 #include "office/Module.h"
 
 #include <QByteArray>
@@ -55,16 +55,15 @@ IOfficeModule& OfficeModule() {
         using Entry = IOfficeModule* (*)();
         auto entry = reinterpret_cast<Entry>(::dlsym(handle, kOfficeModuleEntry));
         if (!entry) {
-            failures << QStringLiteral("%1 has no %2").arg(file, QLatin1String(kOfficeModuleEntry));
+            failures << QStringLiteral("%1: нет %2").arg(file, QLatin1String(kOfficeModuleEntry));
             continue;
         }
         module = entry();
         return *module;
     }
     if (failures.isEmpty())
-        failures << QStringLiteral("%1 was not found beside the program").arg(QLatin1String(kOfficeModuleFile));
-    Raise(QStringLiteral("The office suite cannot be used: %1").arg(failures.join(QStringLiteral("; "))),
-          kServerExecFailure);
+        failures << QStringLiteral("%1 не найден рядом с программой").arg(QLatin1String(kOfficeModuleFile));
+    Raise(Failure::ModuleMissing, {.detail = failures.join(QStringLiteral("; "))});
 }
 
 } // namespace office

@@ -25,7 +25,7 @@ public:
 class IOfficeServer {
 public:
     virtual ~IOfficeServer() = default;
-    // Use our office when it runs, else start it. Raises EOleException when none can be reached.
+    // Use our office when it runs, else start it. Raises OfficeError (Failure.h) when none can be reached.
     virtual void Connect() = 0;
     virtual bool Connected() const = 0;
     // Lets go of the connection; never asks the office to quit. Never raises.
@@ -33,7 +33,7 @@ public:
     // Ends the office that this program started (never one of the user's); a later use starts
     // it again. Call after Disconnect. Never raises.
     virtual void EndOffice() noexcept = 0;
-    // Opens a document hidden and read-only; it becomes the active document. Raises EOleException.
+    // Opens a document hidden and read-only; it becomes the active document. Raises OfficeError.
     virtual std::shared_ptr<IOfficeDocument> Open(const QString& path) = 0;
     // The document opened last and not yet closed (nullptr when none).
     virtual std::shared_ptr<IOfficeDocument> ActiveDocument() = 0;

@@ -3,8 +3,10 @@
 #include "util/Exceptions.h"
 #include "os/Folders.h"
 #include "os/Process.h"
-#include "os/ProcessList.h"
 #include "os/ReplaceFile.h"
+#include "os/RunningProcesses.h"
+#include "office/Failure.h"
+#include "office/Installation.h"
 #include "office/LibreOffice.h"
 
 #include <QDir>
@@ -32,7 +34,6 @@ namespace office {
 
 namespace {
 
-constexpr const char* kOfficeBinary = "/usr/lib/libreoffice/program/soffice";
 constexpr const char* kOfficeRegistry = "/usr/lib/libreoffice/share/registry/main.xcd";
 constexpr int kMaxSlots = 64;
 // Written beside a profile made with the settings below; a profile of another version is made anew.
@@ -200,20 +201,17 @@ QString ConnectUrl(const QString& pipeName) {
 }
 
 QList<qint64> ProcessesOnProfile(const QString& profileFolder) {
-    const QByteArray argument =
-        "-env:UserInstallation=" + QUrl::fromLocalFile(profileFolder).toEncoded(QUrl::FullyEncoded);
     QList<qint64> pids;
-    const uid_t me = getuid();
-    for (const RunningProcess& p : RunningProcesses())
-        if (p.uid == me && p.arguments.contains(argument))
-            pids << p.pid;
+    for (pid_t pid : OwnProcessesWithArgument("-env:UserInstallation=" +
+                                              QUrl::fromLocalFile(profileFolder).toEncoded(QUrl::FullyEncoded)))
+        pids << pid;
     return pids;
 }
 
 OfficeInstance::OfficeInstance() {
     const QString base = CacheFolder();
     if (!MakeFolder(base))
-        Raise(QStringLiteral("Cannot make the folder %1 for the office suite's profile").arg(base), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = base});
     for (int n = 1; n <= kMaxSlots && lockFd_ < 0; ++n) {
         const QString slot = base + QStringLiteral("/office-%1").arg(n);
         if (!MakeFolder(slot))
@@ -230,7 +228,7 @@ OfficeInstance::OfficeInstance() {
         slot_ = slot;
     }
     if (lockFd_ < 0)
-        Raise(QStringLiteral("Cannot make a profile for the office suite in %1").arg(base), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = base});
     profile_ = slot_ + QStringLiteral("/profile");
     profileUrl_ = QString::fromLatin1(QUrl::fromLocalFile(profile_).toEncoded(QUrl::FullyEncoded));
     pipe_ = office::PipeName(profile_);
@@ -261,26 +259,32 @@ void OfficeInstance::MakeProfile() {
     QDir(profile_).removeRecursively();
     const QString user = profile_ + QStringLiteral("/user");
     if (!MakeFolder(profile_) || !QDir().mkpath(user))
-        Raise(QStringLiteral("Cannot make the office suite's profile in %1").arg(profile_), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = profile_});
     if (!ReplaceFileContent(user + QStringLiteral("/registrymodifications.xcu"), HardenedSettings()).Ok())
-        Raise(QStringLiteral("Cannot write the office suite's settings in %1").arg(user), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = user});
     if (!ReplaceFileContent(slot_ + QStringLiteral("/made"), QByteArrayView(kProfileVersion)).Ok())
-        Raise(QStringLiteral("Cannot write the office suite's profile in %1").arg(slot_), kServerExecFailure);
+        Raise(Failure::ProfileNotMade, {.path = slot_});
 }
 
-void OfficeInstance::DiscardProfile() noexcept { QFile::remove(slot_ + QStringLiteral("/made")); }
+void OfficeInstance::DiscardProfile() noexcept {
+    std::lock_guard lock(startAndEnd_);
+    QFile::remove(slot_ + QStringLiteral("/made"));
+}
 
 void OfficeInstance::Start(bool headless) {
+    std::lock_guard lock(startAndEnd_);
     if (!ProfileIsOurs())
         MakeProfile();
     // The slot is ours, so a lock left in the profile is stale.
     QFile::remove(profile_ + QStringLiteral("/.lock"));
 
-    QByteArray program = kOfficeBinary;
-    if (::access(kOfficeBinary, X_OK) != 0) {
-        if (const int error = FindProgram("soffice", program))
-            Raise(QStringLiteral("Cannot start the office suite (soffice): %1").arg(QString::fromLocal8Bit(strerror(error))),
-                  kServerExecFailure);
+    QByteArray program = kOfficeProgram;
+    if (::access(kOfficeProgram, X_OK) != 0) {
+        if (const int error = FindProgram("soffice", program)) {
+            if (error == ENOENT)
+                Raise(Failure::OfficeNotInstalled, {.program = QStringLiteral("soffice")});
+            Raise(Failure::OfficeNotStarted, {.program = QStringLiteral("soffice"), .systemError = error});
+        }
     }
     const QByteArrayList argv{program,
                               headless ? "--headless" : "--invisible",
@@ -293,15 +297,13 @@ void OfficeInstance::Start(bool headless) {
     const QByteArrayList env = OfficeEnvironment();
     const DetachedStart started = StartDetached(program, argv, &env);
     if (started.error != 0)
-        Raise(QStringLiteral("Cannot start the office suite (%1): %2")
-                  .arg(QString::fromLocal8Bit(program), QString::fromLocal8Bit(strerror(started.error))),
-              kServerExecFailure);
+        Raise(Failure::OfficeNotStarted, {.program = QString::fromLocal8Bit(program), .systemError = started.error});
     started_ = started.pid;
 }
 
 bool OfficeInstance::StartedProcessEnded() const {
     const pid_t pid = started_;
-    return pid > 0 && !ProcessAlive(pid);
+    return pid > 0 && !ProcessRunning(pid);
 }
 
 QList<pid_t> OfficeInstance::Processes() const {
@@ -313,6 +315,7 @@ QList<pid_t> OfficeInstance::Processes() const {
 
 void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
     try {
+        std::lock_guard lock(startAndEnd_);
         QList<pid_t> pids = Processes();
         if (pids.isEmpty())
             return;
@@ -322,7 +325,7 @@ void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
             const auto until = std::chrono::steady_clock::now() + limit;
             while (!pids.isEmpty() && std::chrono::steady_clock::now() < until) {
                 QThread::msleep(20);
-                pids.removeIf([](pid_t pid) { return !ProcessAlive(pid); });
+                pids.removeIf([](pid_t pid) { return !ProcessRunning(pid); });
             }
         };
         waitGone(grace);

@@ -7,6 +7,12 @@
 // office and closing one never disturbs a run in the other; slot 1 is reused run after run.
 // An office still running on a slot when it is taken was left by a program that died: it is
 // ended. Nothing here touches UNO.
+//
+// Two threads use an instance: the office worker starts the office while it connects, and the
+// window thread ends it (a hung start or call, the program closing, or its exit). So starting,
+// ending and discarding the profile take one lock: an End waits for a Start under way, and so
+// sees the office it launched; the profile is never made and discarded at once. The names are
+// fixed when it is made and read freely.
 #include "office/Session.h"
 
 #include <QList>
@@ -14,13 +20,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <sys/types.h>
 
 namespace office {
 
 class OfficeInstance final : public IOfficeProcess {
 public:
-    // Takes the first free slot, ending an office left on it. Raises EOleException when no
+    // Takes the first free slot, ending an office left on it. Raises OfficeError when no
     // slot can be made (cache folder not writable).
     OfficeInstance();
     // Ends the office and lets the slot go.
@@ -35,7 +42,7 @@ public:
     QString JobsFolder() const { return jobs_; }
 
     // Makes the profile when it is missing or not ours, then starts the office detached,
-    // headless when there is no display. Raises EOleException when it cannot be started.
+    // headless when there is no display. Raises OfficeError when it cannot be started.
     void Start(bool headless) override;
     // The process that Start launched has ended (the office itself may live on in its child).
     bool StartedProcessEnded() const override;
@@ -53,6 +60,7 @@ private:
 
     QString slot_, profile_, profileUrl_, pipe_, jobs_;
     int lockFd_ = -1;
+    std::mutex startAndEnd_; // see above
     std::atomic<pid_t> started_{0};
 };
 

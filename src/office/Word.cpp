@@ -1,6 +1,6 @@
 #include "office/Word.h"
 
-#include "util/Exceptions.h"
+#include "office/Failure.h"
 
 void TWordDocuments::Open(const QString& FileName) {
     opened_.reset();
@@ -60,14 +60,14 @@ void TWordApplication::SetVisible(bool visible) {
 
 IOfficeDocument& TWordDocument::Doc() {
     if (!document_)
-        throw EOleException(QStringLiteral("Interface not supported"), 0x80004002u);
+        office::Raise(office::Failure::NoDocument);
     return *document_;
 }
 
 bool TWordFind::Execute(const QString& FindText, const QString& ReplaceWith, int Replace) {
     IOfficeDocument& doc = doc_.Doc();
     if (Replace != wdReplaceOne)
-        throw EOleException(QStringLiteral("Only one replacement is supported"), 0x80070057u);
+        office::Raise(office::Failure::ReplaceAllUnsupported);
     return doc.ReplaceFirst(FindText, ReplaceWith);
 }
 

@@ -66,7 +66,7 @@ int MakePath(const QString& dir) {
 
 void MakeFolder(const QString& dir) {
     if (const int error = MakePath(dir))
-        throw Exception(QStringLiteral("Cannot create folder %1: %2").arg(QDir::cleanPath(dir), SystemError(error)));
+        throw Exception(QStringLiteral("Не удаётся создать папку «%1»: %2").arg(QDir::cleanPath(dir), SystemError(error)));
 }
 
 // The folder for the temporary document: ours alone, a real folder (not a link), mode 0700.
@@ -75,9 +75,10 @@ void MakePrivateFolder(const QString& dir) {
     const QByteArray name = Native(QDir::cleanPath(dir));
     struct stat st;
     if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        throw Exception(QStringLiteral("Folder %1 is not private to this user").arg(QDir::cleanPath(dir)));
+        throw Exception(QStringLiteral("Папка «%1» — ссылка или чужая папка, временный документ в ней хранить нельзя")
+                            .arg(QDir::cleanPath(dir)));
     if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
-        throw Exception(QStringLiteral("Cannot make folder %1 private: %2")
+        throw Exception(QStringLiteral("Не удаётся закрыть папку «%1» от других пользователей: %2")
                             .arg(QDir::cleanPath(dir), SystemError(errno)));
 }
 
@@ -92,14 +93,17 @@ void CopyTemplateOnce(const QString& sample, const QString& target) {
     if (Exists(target) || !QFileInfo(sample).isFile())
         return;
     QFile in(sample);
+    const auto unreadable = [&sample] {
+        throw Exception(QStringLiteral("Не удаётся прочитать образец шаблона «%1»").arg(sample));
+    };
     if (!in.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file %1").arg(sample));
+        unreadable();
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Cannot open file %1").arg(sample));
+        unreadable();
     const FileWrite written = CreateFileContent(target, bytes);
     if (!written.Ok() && written.result != ReplaceFileResult::Exists)
-        throw Exception(QStringLiteral("Cannot create file %1: %2").arg(target, SystemError(written.error)));
+        throw Exception(QStringLiteral("Не удаётся создать файл «%1»: %2").arg(target, SystemError(written.error)));
 }
 
 bool AccessWritable(const QString& dir) { return ::access(Native(dir).constData(), W_OK) == 0; }
@@ -177,7 +181,7 @@ void PrepareFolders(const ProgramFolders& folders) {
     });
     step([&] { MakePrivateFolder(folders.tempDir); });
     if (!errors.isEmpty())
-        throw Exception(errors.join(u'\n'));
+        throw Exception(errors.join(u'\n') + QStringLiteral("\nПроверьте права доступа к папкам и перезапустите Velmora"));
 }
 
 FolderEnvironment CurrentFolderEnvironment() { return g_fake ? *g_fake : FolderEnvironment::FromProcess(); }

@@ -7,13 +7,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
 IFileDialogRunner* g_runner = nullptr;
 
-// Name filters match without regard to case, as on the system the list files come from.
+// Name filters match without regard to case, as on the system the list files come from, and
+// "*.*" means every file there, also one without a dot.
 QString CaseFreePattern(const QString& pattern) {
+    if (pattern == QStringLiteral("*.*"))
+        return QStringLiteral("*");
     QString out;
     for (QChar c : pattern) {
         if (c.isLetter() && c.toLower() != c.toUpper())
@@ -129,6 +133,19 @@ QStringList QtNameFilters(const QString& filter) {
         out << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns.join(u' '));
     }
     return out;
+}
+
+int MatchingFilterIndex(const QString& filter, const QString& fileName) {
+    const QString name = QFileInfo(fileName).fileName();
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        for (const QString& p : parts.at(i + 1).split(u';', Qt::SkipEmptyParts)) {
+            const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(CaseFreePattern(p.trimmed())));
+            if (!name.isEmpty() && re.match(name).hasMatch())
+                return int(i / 2) + 1;
+        }
+    }
+    return 1;
 }
 
 IFileDialogRunner& QtFileDialogRunner() {

@@ -47,5 +47,10 @@ IFileDialogRunner& QtFileDialogRunner();
 // nullptr restores the real dialogs. Not owned.
 void SetFileDialogRunner(IFileDialogRunner* runner);
 
-// "A|*.x|B|*.*" -> {"A (*.x)", "B (*.*)"} for Qt.
+// "A|*.x;*.y|B|*.*" -> {"A (*.x *.y)", "B (*)"} for Qt: patterns match without regard to case,
+// and "*.*" is every file, as on the system the filters come from.
 QStringList QtNameFilters(const QString& filter);
+
+// The 1-based entry of the filter whose patterns first match the file's name (case aside);
+// 1 when none does.
+int MatchingFilterIndex(const QString& filter, const QString& fileName);

@@ -71,3 +71,14 @@ bool ParseSpinInteger(const QString& text, int& value) {
     value = int(signedValue);
     return true;
 }
+
+qsizetype CharacterLength(QStringView text, qsizetype at) {
+    return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+}
+
+QString CharacterName(QStringView text, qsizetype at) {
+    const qsizetype len = CharacterLength(text, at);
+    const char32_t code = len == 2 ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+    return QStringLiteral("«%1» (U+%2)")
+        .arg(text.mid(at, len).toString(), QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'));
+}

@@ -14,3 +14,9 @@ bool IsNumber(const QString& s);
 // Reads a whole text as a decimal integer: optional sign, then one or more digits (the seconds
 // field's rule).
 bool ParseSpinInteger(const QString& text, int& value);
+
+// A character of a text as messages name it: «c» (U+XXXX); a surrogate pair counts as one character.
+QString CharacterName(QStringView text, qsizetype at);
+
+// How many UTF-16 units the character at `at` takes (2 for a surrogate pair, else 1).
+qsizetype CharacterLength(QStringView text, qsizetype at);

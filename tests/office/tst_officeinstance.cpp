@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace officetest;
 
@@ -87,7 +89,7 @@ private slots:
         for (qint64 pid : ours)
             QVERIFY2(!userPids.contains(pid), "printed through the user's office");
         for (qint64 pid : userPids)
-            QVERIFY(Alive(pid));
+            QVERIFY(ProcessRunning(pid_t(pid)));
         WaitForQueue();
         QCOMPARE(Pdfs().size(), before.size() + 1);
 
@@ -107,7 +109,7 @@ private slots:
         server->EndOffice();
         QVERIFY(OfficePids(*server).isEmpty());
         for (qint64 pid : userPids)
-            QVERIFY(Alive(pid));
+            QVERIFY(ProcessRunning(pid_t(pid)));
 
         // The user's office is the user's to end.
         for (qint64 pid : userPids)
@@ -169,7 +171,9 @@ private slots:
                 profile = line.mid(9);
         }
         QVERIFY2(profile.startsWith(office::CacheFolder()), qPrintable(profile));
+        // The child goes on only once its office has been seen running.
         const QList<qint64> pids = office::ProcessesOnProfile(profile);
+        child.closeWriteChannel();
         QVERIFY(!pids.isEmpty());
         if (how == "kill")
             child.kill();
@@ -185,7 +189,7 @@ private slots:
         next->Connect();
         QCOMPARE(office::ProfileFolder(*next), profile); // slot 1 again
         for (qint64 pid : pids)
-            QVERIFY(!Alive(pid));
+            QVERIFY(!ProcessRunning(pid_t(pid)));
         next->Disconnect();
         next->EndOffice();
     }
@@ -198,6 +202,9 @@ private slots:
         server->Connect();
         std::printf("profile: %s\n", qPrintable(office::ProfileFolder(*server)));
         std::fflush(stdout);
+        // Until the parent has looked at the office's processes: it closes our input then.
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        ::poll(&input, 1, 120'000);
         if (how == "exit") {
             server.release(); // never destroyed: the exit alone must end the office
             std::exit(0);

@@ -2,6 +2,7 @@
 // real X display, and the clear error when no window can be shown.
 #include "OfficeFixture.h"
 
+#include "office/Failure.h"
 #include "util/Exceptions.h"
 #include "office/Office.h"
 
@@ -126,14 +127,16 @@ private slots:
         auto doc = server_->Open(page);
         QVERIFY(doc->ReplaceFirst("@1", "Иван"));
         QString error;
+        int kind = -1;
         try {
             doc->PrintPreview();
-        } catch (const EOleException& e) {
+        } catch (const office::OfficeError& e) {
             error = e.Message();
+            kind = int(e.Kind());
         }
         doc->Close();
         server_->SetVisible(false);
-        QVERIFY2(error.contains(QStringLiteral("print preview could not be shown")), qPrintable(error));
+        QVERIFY2(kind == int(office::Failure::PreviewFailed), qPrintable(error));
     }
 
     void previewWithoutDisplayRaises() {
@@ -145,9 +148,9 @@ private slots:
         bool raised = false;
         try {
             doc->PrintPreview();
-        } catch (const EOleException& e) {
+        } catch (const office::OfficeError& e) {
             raised = true;
-            QVERIFY2(e.Message().contains(QStringLiteral("display")), qPrintable(e.Message()));
+            QVERIFY2(e.Kind() == office::Failure::PreviewNoDisplay, qPrintable(e.Message()));
         }
         qputenv("DISPLAY", display);
         doc->Close();

@@ -2,6 +2,7 @@
 // office itself would pass over in silence.
 #include "OfficeFixture.h"
 
+#include "office/Failure.h"
 #include "util/Exceptions.h"
 #include "office/Office.h"
 
@@ -158,9 +159,7 @@ private slots:
         server_->EndOffice(); // the next office starts without a printer
         const QString error = PrintError(QStringLiteral("Сидоров"));
         RestoreQueue();
-        QVERIFY2(error.contains(QStringLiteral("No printer is installed")) &&
-                     error.contains(QStringLiteral("install a printer or choose a default printer")),
-                 qPrintable(error));
+        QCOMPARE(error, office::FailureText(office::Failure::NoPrinterInstalled, {}));
         const QStringList before = Pdfs();
         QCOMPARE(PrintError(QStringLiteral("Сидоров")), QString());
         WaitForQueue();

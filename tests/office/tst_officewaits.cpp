@@ -6,6 +6,7 @@
 #include "support/VelmoraTest.h"
 
 #include "app/Form1.h"
+#include "office/Failure.h"
 #include "util/Exceptions.h"
 #include "os/ExePath.h"
 #include "ui/widgets/ListBox.h"
@@ -234,20 +235,24 @@ private slots:
             };
         }
         QString error;
+        int kind = -1;
+        office::Operation operation{};
         try {
             form.SpeedButton4Click();
-        } catch (const EOleException& e) {
+        } catch (const office::OfficeError& e) {
             error = e.Message();
+            kind = int(e.Kind());
+            operation = e.Facts().operation;
         }
         const qint64 waited = sinceStop.elapsed();
         QVERIFY2(!hung.isEmpty(), "the office was never stopped");
-        QVERIFY2(error.contains(QStringLiteral("did not answer within")), qPrintable(error));
-        QVERIFY2(error.contains(beforeConnecting ? QStringLiteral("starting") : QStringLiteral("opening")), qPrintable(error));
+        QVERIFY2(kind == int(office::Failure::OfficeHung), qPrintable(error));
+        QVERIFY2(operation == (beforeConnecting ? office::Operation::Starting : office::Operation::Opening), qPrintable(error));
         QVERIFY2(waited < (beforeConnecting ? 5000 : 4000) + 3000, qPrintable(QString::number(waited)));
         QVERIFY(painted.paints > 0);
         QVERIFY(form.ListBox1->isHidden()); // the end steps ran
         for (qint64 pid : hung)
-            QVERIFY(!Alive(pid));
+            QVERIFY(!ProcessRunning(pid_t(pid)));
 
         boxes.onShow = nullptr;
         boxes.shown.clear();
@@ -335,7 +340,7 @@ private slots:
         const QString error = PrintError(*server, QStringLiteral("Иванов"));
         const qint64 ms = t.elapsed();
         ::kill(scheduler, SIGCONT);
-        QVERIFY2(error.contains(QStringLiteral("print scheduler did not answer within 2 s")), qPrintable(error));
+        QCOMPARE(error, office::FailureText(office::Failure::SchedulerNoAnswer, {.bound = 2s}));
         QVERIFY2(ms < 2000 + 3000, qPrintable(QString::number(ms)));
     }
 
@@ -378,10 +383,14 @@ private slots:
         QElapsedTimer t;
         t.start();
         QString error;
+        int kind = -1;
+        QString printer;
         try {
             form.SpeedButton4Click();
-        } catch (const EOleException& e) {
+        } catch (const office::OfficeError& e) {
             error = e.Message();
+            kind = int(e.Kind());
+            printer = e.Facts().printer;
         }
         const qint64 ms = t.elapsed();
         EmptySmallQueue();
@@ -392,8 +401,9 @@ private slots:
             QVERIFY2(ms >= 2000, qPrintable(QString::number(ms)));
             QCOMPARE(boxes.Texts("message").last(), QStringLiteral("Список исчерпан"));
         } else {
-            QVERIFY2(error.contains(QStringLiteral("is full")) && error.contains(qEnvironmentVariable("VELMORA_TEST_QUEUE")),
-                     qPrintable(error));
+            QVERIFY2(kind == int(office::Failure::QueueFull), qPrintable(error));
+            QCOMPARE(printer, qEnvironmentVariable("VELMORA_TEST_QUEUE"));
+            QVERIFY2(error.contains(printer), qPrintable(error));
             QVERIFY2(ms >= 3000 && ms < 3000 + 5000, qPrintable(QString::number(ms)));
             QVERIFY(form.ListBox1->isHidden());
         }

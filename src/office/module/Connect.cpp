@@ -43,7 +43,7 @@ std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> ins
     try {
         s.local = cppu::defaultBootstrap_InitialComponentContext();
     } catch (const css::uno::Exception& e) {
-        Raise(Description(e), kServerExecFailure);
+        Raise(Failure::OfficeUnreachable, {.operation = Operation::Starting, .detail = Description(e)});
     }
 
     const OUString pipe = ToOU(QStringLiteral("pipe,name=%1").arg(instance->PipeName()));
@@ -59,7 +59,7 @@ std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> ins
                 break;
             } catch (const css::connection::NoConnectException&) {
                 if (cancelled->load())
-                    Raise(QStringLiteral("Starting the office suite was given up"), kServerExecFailure);
+                    Raise(Failure::OfficeStartEnded);
                 if (!started->load()) {
                     s.headless = !DisplayAvailable();
                     instance->Start(s.headless);
@@ -67,31 +67,28 @@ std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> ins
                 } else if (instance->StartedProcessEnded() && instance->Processes().isEmpty()) {
                     // It went without ever listening: a profile it cannot use. Once more on a new one.
                     if (remade)
-                        Raise(QStringLiteral("The office suite exited at start"), kServerExecFailure);
+                        Raise(Failure::OfficeExitedAtStart);
                     remade = true;
                     instance->DiscardProfile();
                     instance->Start(s.headless);
                 }
                 if (std::chrono::steady_clock::now() >= deadline)
-                    Raise(QStringLiteral("The office suite did not answer on pipe %1 within %2 s")
-                              .arg(instance->PipeName())
-                              .arg(double(bound.count()) / 1000.0, 0, 'g', 3),
-                          kServerExecFailure);
+                    Raise(Failure::OfficeStartTimedOut, {.bound = bound});
                 std::this_thread::sleep_for(kConnectRetry);
             }
         }
         Reference<css::lang::XComponent>(s.bridge, UNO_QUERY_THROW)->addEventListener(new BridgeWatcher(s.lost));
         s.remote.set(s.bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY);
         if (!s.remote.is())
-            Raise(QStringLiteral("Interface not supported"), 0x80004002u);
+            Raise(Failure::OfficeUnfit);
         s.loader.set(css::frame::Desktop::create(s.remote), UNO_QUERY_THROW);
-    } catch (const EOleException&) {
+    } catch (const OfficeError&) {
         session->Release();
         throw;
     } catch (const css::uno::Exception& e) {
-        const std::uint32_t code = CurrentCode();
+        const Failure kind = CurrentFailure(Operation::Starting);
         session->Release();
-        Raise(Description(e), code);
+        Raise(kind, {.operation = Operation::Starting, .detail = Description(e)});
     }
     return session;
 }

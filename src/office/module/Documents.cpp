@@ -25,7 +25,9 @@
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/view/XPrintJobBroadcaster.hpp>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <future>
 
@@ -96,7 +98,7 @@ void Show(DocumentParts& d, bool visible) {
 
 std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QString& path, bool show) {
     if (!Usable())
-        Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
+        Raise(Failure::ConnectionLost);
     const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
     try {
         // Read-only: no lock file beside the template, and one open elsewhere still opens. No
@@ -113,7 +115,7 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
                        Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(asked.get())))}));
         }
         if (!component.is())
-            RaiseLoadFailure(asked->What(), path, QStringLiteral("Cannot open the document %1").arg(path), kInvalidArg);
+            Raise(LoadFailure(asked->What(), Failure::DocumentNotOpened), {.operation = Operation::Opening, .path = path});
         auto parts = std::make_unique<DocumentParts>();
         parts->component = component;
         auto doc = std::make_shared<SessionDocument>(std::move(parts));
@@ -121,16 +123,17 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
             Show(doc->Parts(), true);
         return doc;
     } catch (const css::uno::Exception& e) {
-        const std::uint32_t code = CurrentCode();
-        if (code == kDisconnected)
+        const Failure kind = CurrentFailure(Operation::Opening);
+        if (kind == Failure::ConnectionLost)
             parts_->lost->store(true);
         // The office names the file by its URL, percent-encoded: the user knows it by its path.
-        RaiseLoadFailure(asked->What(), path, NamePathInMessage(Description(e), url, path), code);
+        Raise(LoadFailure(asked->What(), kind),
+              {.operation = Operation::Opening, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
     }
 }
 
 std::optional<bool> UnoSession::WindowVisible(SessionDocument& doc) {
-    return Guard([&]() -> std::optional<bool> {
+    return Guard({.operation = Operation::LookingAtWindow}, [&]() -> std::optional<bool> {
         DocumentParts& d = doc.Parts();
         Frame(d);
         if (Reference<css::awt::XWindow2> window{d.window, UNO_QUERY}; window.is())
@@ -140,13 +143,14 @@ std::optional<bool> UnoSession::WindowVisible(SessionDocument& doc) {
 }
 
 void UnoSession::SetWindowVisible(SessionDocument& doc, bool visible) {
-    Guard([&] { Show(doc.Parts(), visible); });
+    Guard({.operation = visible ? Operation::ShowingWindow : Operation::HidingWindow},
+          [&] { Show(doc.Parts(), visible); });
 }
 
 bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) {
     if (findText.isEmpty())
         return false;
-    return Guard([&] {
+    return Guard({.operation = Operation::Replacing}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.searchable.is()) {
             d.searchable.set(d.component, UNO_QUERY_THROW);
@@ -172,7 +176,7 @@ bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, con
 }
 
 void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
-    Guard([&] {
+    Guard({.operation = Operation::Saving, .path = QDir::toNativeSeparators(QUrl(url).toLocalFile())}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
@@ -188,22 +192,22 @@ void UnoSession::Store(DocumentParts& d, const QString& url, const char* filter)
                                                  Prop("InteractionHandler",
                                                       Any(Reference<css::task::XInteractionHandler>(asked.get())))}));
     } catch (const css::uno::Exception& e) {
-        const std::uint32_t code = CurrentCode();
-        if (code == kDisconnected) {
+        const Failure kind = CurrentFailure(Operation::Saving);
+        if (kind == Failure::ConnectionLost)
             parts_->lost->store(true);
-            Raise(Description(e), code);
-        }
-        const QString path = LocalPath(url);
+        const QString path = QDir::toNativeSeparators(LocalPath(url));
         // The written document is about as large as the one it was loaded from.
         qint64 room = 0;
-        if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is())
-            room = 2 * QFileInfo(LocalPath(FromOU(model->getURL()))).size();
-        RaiseStoreFailure(asked->What(), path, NamePathInMessage(Description(e), url, path), code, room);
+        if (kind != Failure::ConnectionLost)
+            if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is())
+                room = 2 * QFileInfo(LocalPath(FromOU(model->getURL()))).size();
+        Raise(kind == Failure::ConnectionLost ? kind : StoreFailure(asked->What(), path, room, kind),
+              {.operation = Operation::Saving, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
     }
 }
 
 QString UnoSession::PrinterName(SessionDocument& doc) {
-    return Guard([&] {
+    return Guard({.operation = Operation::AskingPrinter}, [&] {
         // The office reads its printers once, when it starts, and every document prints on its
         // default: one question per session is enough.
         if (parts_->printer.isEmpty()) {
@@ -221,7 +225,7 @@ QString UnoSession::PrinterName(SessionDocument& doc) {
 }
 
 PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) {
-    return Guard([&] {
+    return Guard({.operation = Operation::Printing}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
@@ -256,24 +260,24 @@ PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std
         const auto end = d.watcher->WaitForEnd(kPrintStateTimeout);
         using namespace css::view;
         if (!end)
-            Raise(QStringLiteral("The printer %1 did not confirm the print job").arg(printer), kFail);
+            Raise(Failure::JobNotConfirmed, {.printer = printer});
         if (*end == PrintableState_JOB_SPOOLING_FAILED || *end == PrintableState_JOB_FAILED)
             return PrintResult::Refused;
         if (*end == PrintableState_JOB_ABORTED)
-            Raise(QStringLiteral("Printing on %1 was cancelled").arg(printer), kFail);
+            Raise(Failure::JobCancelled, {.printer = printer});
         return PrintResult::Printed;
     });
 }
 
 void UnoSession::Preview(SessionDocument& doc) {
-    Guard([&] {
+    Guard({.operation = Operation::Previewing}, [&] {
         // A headless office says yes to showing windows and shows nothing.
         if (!DisplayAvailable() || parts_->headless)
-            Raise(QStringLiteral("Print preview needs a display, and the office suite has none"), kFail);
+            Raise(Failure::PreviewNoDisplay);
         DocumentParts& d = doc.Parts();
         Reference<css::frame::XFrame> frame = Frame(d);
         if (!frame.is())
-            Raise(QStringLiteral("The document has no window"), kFail);
+            Raise(Failure::PreviewNoWindow);
         Show(d, true);
         if (!parts_->dispatcher.is())
             parts_->dispatcher = css::frame::DispatchHelper::create(parts_->remote);
@@ -285,12 +289,12 @@ void UnoSession::Preview(SessionDocument& doc) {
             if (Reference<css::frame::XController2> view{frame->getController(), UNO_QUERY}; view.is())
                 shown = view->getViewControllerName() == "PrintPreview";
         if (!shown)
-            Raise(QStringLiteral("The print preview could not be shown"), kFail);
+            Raise(Failure::PreviewFailed);
     });
 }
 
 void UnoSession::Close(SessionDocument& doc) {
-    Guard([&] {
+    Guard({.operation = Operation::Closing}, [&] {
         DocumentParts& d = doc.Parts();
         if (Reference<css::util::XCloseable> closeable{d.component, UNO_QUERY}; closeable.is())
             closeable->close(true);

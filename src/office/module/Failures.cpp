@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <sys/statvfs.h>
 
 namespace office {
@@ -22,43 +23,21 @@ bool LowOnSpace(const QString& path, qint64 room) {
     return free < std::max(room, kLeastRoom) || (fs.f_files > 0 && fs.f_favail == 0);
 }
 
-void RaiseLoadFailure(Asked asked, const QString& path, const QString& officeText, std::uint32_t code) {
+Failure LoadFailure(Asked asked, Failure otherwise) {
     switch (asked) {
-    case Asked::Password:
-        Raise(QStringLiteral("Шаблон «%1» защищён паролем, а документы с паролем Velmora не открывает. "
-                             "Сохраните шаблон без пароля и начните печать снова.")
-                  .arg(path),
-              kInvalidArg);
-    case Asked::Damaged:
-        Raise(QStringLiteral("Шаблон «%1» повреждён: текстовый процессор не может его прочитать. "
-                             "Выберите другой шаблон или сохраните этот заново в текстовом процессоре.")
-                  .arg(path),
-              kInvalidArg);
-    default:
-        Raise(officeText, code);
+    case Asked::Password: return Failure::DocumentPassword;
+    case Asked::Damaged: return Failure::DocumentDamaged;
+    default: return otherwise;
     }
 }
 
-void RaiseStoreFailure(Asked asked, const QString& path, const QString& officeText, std::uint32_t code, qint64 room) {
+Failure StoreFailure(Asked asked, const QString& path, qint64 room, Failure otherwise) {
+    // The office may call a full disk a general error of writing: the disk itself tells.
     if (asked == Asked::NoSpace || LowOnSpace(path, room))
-        Raise(QStringLiteral("Недостаточно места на диске, где лежит «%1»: документ не записан. "
-                             "Освободите место на этом диске и начните печать снова.")
-                  .arg(path),
-              kCantSave);
-    switch (asked) {
-    case Asked::InputOutput:
-        Raise(QStringLiteral("Не удалось записать «%1»: ошибка чтения или записи диска. "
-                             "Проверьте диск и папку «%2» и начните печать снова.")
-                  .arg(path, QFileInfo(path).absolutePath()),
-              kCantSave);
-    case Asked::Locked:
-        Raise(QStringLiteral("Файл «%1» открыт в другой программе, и записать его нельзя. "
-                             "Закройте его там и начните печать снова.")
-                  .arg(path),
-              kCantSave);
-    default:
-        Raise(officeText, code);
-    }
+        return Failure::StoreNoSpace;
+    if (asked == Asked::Locked)
+        return Failure::StoreLocked;
+    return otherwise;
 }
 
 } // namespace office

@@ -1,23 +1,22 @@
 #pragma once
 // A failed load or store told for what it was, from what the office asked about on the way:
-// a password, a damaged file, a full disk, an error of the disk.
+// a password, a damaged file, a full disk, a file open elsewhere.
+#include "office/Failure.h"
 #include "office/module/Interaction.h"
 
 #include <QString>
-#include <cstdint>
 
 namespace office {
 
-// `path` is the template as the user named it; `officeText` the office's own words for the
-// failure, used when nothing more telling is known.
-[[noreturn]] void RaiseLoadFailure(Asked asked, const QString& path, const QString& officeText, std::uint32_t code);
+// The kind a failed load comes to; `otherwise` when the office asked nothing telling.
+Failure LoadFailure(Asked asked, Failure otherwise);
 
-// `path` is the file being written; `room` how much room the content needs at the least.
-[[noreturn]] void RaiseStoreFailure(Asked asked, const QString& path, const QString& officeText, std::uint32_t code,
-                                    qint64 room);
+// The kind a failed store of the file `path` comes to; `room` is how much room its content
+// needs at the least.
+Failure StoreFailure(Asked asked, const QString& path, qint64 room, Failure otherwise);
 
-// Whether the disk holding `path` (a file to be written) has less room left than `room`, or
-// no file can be made there any more.
+// Whether the disk holding `path` (a file to be written) has less room left than `room` (and
+// than a least amount no document fits in), or no file can be made there any more.
 bool LowOnSpace(const QString& path, qint64 room);
 
 } // namespace office

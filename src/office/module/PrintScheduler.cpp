@@ -1,11 +1,9 @@
 #include "office/module/PrintScheduler.h"
 
-#include "util/Exceptions.h"
-#include "office/LibreOffice.h"
+#include "office/Failure.h"
 
 #include <cups/cups.h>
 
-#include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <vector>
@@ -13,10 +11,6 @@
 namespace office {
 
 namespace {
-
-QString Seconds(std::chrono::milliseconds bound) {
-    return QString::number(double(bound.count()) / 1000.0, 'g', 3);
-}
 
 // How often a question in progress looks at its deadline.
 constexpr double kLookEvery = 0.25;
@@ -52,12 +46,9 @@ struct PrintScheduler::Answer {
 PrintScheduler::PrintScheduler(std::chrono::milliseconds bound) : bound_(bound) {
     const char* server = cupsServer(); // CUPS_SERVER, the client settings, or the local socket
     http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, int(bound.count()), nullptr);
-    if (!http_) {
-        const int error = errno;
-        Raise(QStringLiteral("The print scheduler cannot be reached (%1): %2")
-                  .arg(QString::fromLocal8Bit(server), QString::fromLocal8Bit(strerror(error))),
-              kNoPrinter);
-    }
+    // httpConnect2 leaves no reliable cause behind (errno is that of a later cleanup step).
+    if (!http_)
+        Raise(Failure::SchedulerUnreachable);
     httpSetTimeout(http_, kLookEvery, KeepWaiting, this);
 }
 
@@ -73,7 +64,7 @@ int PrintScheduler::KeepWaiting(http_t*, void* self) {
 PrintScheduler::~PrintScheduler() { httpClose(http_); }
 
 void PrintScheduler::NoAnswer() {
-    Raise(QStringLiteral("The print scheduler did not answer within %1 s").arg(Seconds(bound_)), kTimeout);
+    Raise(Failure::SchedulerNoAnswer, {.bound = bound_});
 }
 
 PrintScheduler::Answer PrintScheduler::Ask(void* request, const char* resource) {
@@ -106,9 +97,8 @@ std::optional<QueueState> PrintScheduler::Queue(const QString& name) {
         if (answer.status == IPP_STATUS_ERROR_NOT_FOUND)
             continue;
         if (answer.status >= IPP_STATUS_ERROR_BAD_REQUEST)
-            Raise(QStringLiteral("The printer %1 is not available: %2")
-                      .arg(name, QString::fromUtf8(cupsLastErrorString())),
-                  kNoPrinter);
+            Raise(Failure::PrinterUnavailable,
+                  {.printer = name, .detail = QString::fromUtf8(cupsLastErrorString())});
         QueueState state;
         if (ipp_attribute_t* a = ippFindAttribute(answer.response, "printer-state", IPP_TAG_ENUM))
             state.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
@@ -144,18 +134,13 @@ void CheckPrinterReady(PrintScheduler& scheduler, const QString& name) {
     const std::optional<QueueState> queue = name.isEmpty() ? std::nullopt : scheduler.Queue(name);
     if (!queue) {
         if (scheduler.PrinterCount() == 0)
-            Raise(QStringLiteral("No printer is installed: install a printer or choose a default printer, "
-                                 "then print again"),
-                  kNoPrinter);
-        Raise(QStringLiteral("The printer %1 is not available: choose an installed printer as the default, "
-                             "then print again")
-                  .arg(name),
-              kNoPrinter);
+            Raise(Failure::NoPrinterInstalled);
+        Raise(Failure::PrinterMissing, {.printer = name});
     }
     if (queue->stopped)
-        Raise(QStringLiteral("The printer %1 is stopped").arg(name), kFail);
+        Raise(Failure::PrinterStopped, {.printer = name});
     if (!queue->accepting)
-        Raise(QStringLiteral("The printer %1 does not accept jobs").arg(name), kFail);
+        Raise(Failure::PrinterNotAccepting, {.printer = name});
 }
 
 } // namespace office

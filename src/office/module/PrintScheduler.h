@@ -18,7 +18,7 @@ struct QueueState {
 class PrintScheduler {
 public:
     // Connects within `bound`; every answer must then come within `bound` too, else the
-    // question raises an EOleException saying that the scheduler did not answer.
+    // question raises SchedulerNoAnswer.
     explicit PrintScheduler(std::chrono::milliseconds bound);
     ~PrintScheduler();
     PrintScheduler(const PrintScheduler&) = delete;
@@ -48,7 +48,7 @@ private:
 
 // Raises the error for a printer the office cannot print on, or returns when it is ready:
 // no printer at all, an unknown one, stopped, not accepting jobs, or a scheduler that does
-// not answer. Raised with kNoPrinter when the office's printer list may be out of date.
+// not answer (see PrinterListMayBeStale for the kinds that may mean an out-of-date list).
 void CheckPrinterReady(PrintScheduler& scheduler, const QString& name);
 void CheckPrinterReady(const QString& name, std::chrono::milliseconds bound);
 

@@ -31,7 +31,7 @@ QString FileUrl(const QString& path) {
     const QString abs = QFileInfo(path).absoluteFilePath();
     rtl::OUString url;
     if (osl::FileBase::getFileURLFromSystemPath(ToOU(QDir::cleanPath(abs)), url) != osl::FileBase::E_None)
-        Raise(QStringLiteral("Invalid file name: %1").arg(path), kInvalidArg);
+        Raise(Failure::FileNameUnusable, {.path = path});
     return FromOU(url);
 }
 
@@ -42,19 +42,24 @@ QString LocalPath(const QString& url) {
     return FromOU(path);
 }
 
-std::uint32_t CurrentCode() {
+Failure CurrentFailure(Operation operation) {
     try {
         throw;
     } catch (const css::lang::DisposedException&) {
-        return kDisconnected;
+        return Failure::ConnectionLost;
     } catch (const css::connection::NoConnectException&) {
-        return kServerExecFailure;
+        return Failure::OfficeUnreachable;
     } catch (const css::lang::IllegalArgumentException&) {
-        return kInvalidArg;
-    } catch (const css::io::IOException&) {
-        return kCantSave;
+        // The office's "type detection failed": no filter of its own takes the file.
+        if (operation == Operation::Opening)
+            return Failure::DocumentNotADocument;
     } catch (...) {
-        return kFail;
+    }
+    switch (operation) {
+    case Operation::Starting: return Failure::OfficeUnreachable;
+    case Operation::Opening: return Failure::DocumentNotOpened;
+    case Operation::Saving: return Failure::StoreFailed;
+    default: return Failure::CallFailed;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for talking UNO: strings, property lists, file URLs, and turning a UNO failure
-// into the EOleException that leaves the layer.
-#include "util/Exceptions.h"
+// into the OfficeError that leaves the layer.
+#include "office/Failure.h"
 #include "office/LibreOffice.h"
 
 #include <QString>
@@ -43,7 +43,8 @@ QString FileUrl(const QString& path);
 // The local path of a file URL (the URL itself when it is none).
 QString LocalPath(const QString& url);
 
-// The code for the UNO exception being handled (call only inside a catch block).
-std::uint32_t CurrentCode();
+// The kind of failure for the UNO exception being handled while the office was busy with
+// `operation` (call only inside a catch block).
+Failure CurrentFailure(Operation operation);
 
 } // namespace office

@@ -132,6 +132,7 @@ public:
                                             std::shared_ptr<std::atomic<bool>> started);
 
     bool Usable() const override;
+    std::shared_ptr<const std::atomic<bool>> Lost() const override { return parts_->lost; }
     std::shared_ptr<SessionDocument> Load(const QString& url, const QString& path, bool show) override;
     std::optional<bool> WindowVisible(SessionDocument& doc) override;
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
@@ -144,8 +145,9 @@ public:
     void Release() noexcept override;
 
 private:
+    // Runs f, turning a UNO failure into the layer's error with these facts.
     template <class F>
-    auto Guard(F&& f) -> decltype(f());
+    auto Guard(FailureFacts facts, F&& f) -> decltype(f());
     // Stores the document as `url` with `filter`, every question of the office answered no.
     void Store(DocumentParts& d, const QString& url, const char* filter);
 
@@ -160,16 +162,17 @@ Reference<css::frame::XFrame> Frame(DocumentParts& d);
 void Show(DocumentParts& d, bool visible);
 
 template <class F>
-inline auto UnoSession::Guard(F&& f) -> decltype(f()) {
+inline auto UnoSession::Guard(FailureFacts facts, F&& f) -> decltype(f()) {
     if (!Usable())
-        Raise(QStringLiteral("The object invoked has disconnected from its clients"), kDisconnected);
+        Raise(Failure::ConnectionLost);
     try {
         return f();
     } catch (const css::uno::Exception& e) {
-        const std::uint32_t code = CurrentCode();
-        if (code == kDisconnected)
+        const Failure kind = CurrentFailure(facts.operation);
+        if (kind == Failure::ConnectionLost)
             parts_->lost->store(true);
-        Raise(Description(e), code);
+        facts.detail = Description(e);
+        Raise(kind, std::move(facts));
     }
 }
 

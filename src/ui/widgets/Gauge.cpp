@@ -1,5 +1,6 @@
 #include "ui/widgets/Gauge.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 TGauge::TGauge(QWidget* parent) : QWidget(parent) {
@@ -13,6 +14,8 @@ void TGauge::SetProgress(int progress) {
     progress_ = progress;
     // The print run keeps the event loop busy; the new value must show now.
     repaint();
+    QAccessibleValueChangeEvent changed(this, progress_);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TGauge::paintEvent(QPaintEvent*) {

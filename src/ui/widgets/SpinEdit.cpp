@@ -31,6 +31,8 @@ TSpinEdit::TSpinEdit(QWidget* parent)
     }
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
+    up_->setAccessibleName(QStringLiteral("Больше"));
+    down_->setAccessibleName(QStringLiteral("Меньше"));
     connect(up_, &QToolButton::clicked, this, &TSpinEdit::StepUp);
     connect(down_, &QToolButton::clicked, this, &TSpinEdit::StepDown);
     PlaceButtons();

@@ -201,7 +201,7 @@ void TTabbedNotebook::SetPageIndex(int index) {
 }
 
 QWidget* TTabbedNotebook::AddPage(const QString& caption) {
-    auto* page = new QWidget;
+    auto* page = new TTabPage;
     addTab(page, caption);
     return page;
 }

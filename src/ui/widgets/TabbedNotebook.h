@@ -10,6 +10,13 @@
 
 class TTabbedNotebook;
 
+// One page of the notebook: a plain container, told apart for a screen reader.
+class TTabPage : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
 // Tab bar that hands every user page change to its notebook instead of switching by itself.
 class PageTabBar : public QTabBar {
     Q_OBJECT

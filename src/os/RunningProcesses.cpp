@@ -1,7 +1,8 @@
-#include "os/ProcessList.h"
+#include "os/RunningProcesses.h"
 
 #include <QDir>
 #include <QFile>
+#include <QString>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -9,16 +10,23 @@
 
 namespace {
 
-QByteArray ReadProcFile(pid_t pid, const char* what) {
+QByteArray ProcFile(pid_t pid, const char* what) {
     QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(what)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
 
+bool ProcessRunning(pid_t pid) {
+    // "pid (name) S ...": the name may hold anything, the state follows its last ')'.
+    const QByteArray line = ProcFile(pid, "stat");
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
+}
+
 QList<RunningProcess> RunningProcesses() {
     QList<RunningProcess> list;
-    const pid_t self = ::getpid();
+    const pid_t self = getpid();
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool ok = false;
         const pid_t pid = pid_t(entry.toLongLong(&ok));
@@ -30,7 +38,7 @@ QList<RunningProcess> RunningProcesses() {
         RunningProcess p;
         p.pid = pid;
         p.uid = st.st_uid;
-        QByteArray cmdline = ReadProcFile(pid, "cmdline");
+        QByteArray cmdline = ProcFile(pid, "cmdline");
         if (cmdline.endsWith('\0'))
             cmdline.chop(1);
         if (!cmdline.isEmpty())
@@ -40,16 +48,18 @@ QList<RunningProcess> RunningProcesses() {
     return list;
 }
 
-bool ProcessAlive(pid_t pid) {
-    // "pid (name) S ...": a zombie has ended, it only waits to be reaped.
-    const QByteArray line = ReadProcFile(pid, "stat");
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
+QList<pid_t> OwnProcessesWithArgument(const QByteArray& argument) {
+    QList<pid_t> pids;
+    const uid_t me = getuid();
+    for (const RunningProcess& p : RunningProcesses())
+        if (p.uid == me && p.arguments.contains(argument))
+            pids << p.pid;
+    return pids;
 }
 
 QByteArray ProcessEnvironmentValue(pid_t pid, const QByteArray& name) {
     const QByteArray prefix = name + '=';
-    for (const QByteArray& entry : ReadProcFile(pid, "environ").split('\0'))
+    for (const QByteArray& entry : ProcFile(pid, "environ").split('\0'))
         if (entry.startsWith(prefix))
             return entry.mid(prefix.size());
     return {};

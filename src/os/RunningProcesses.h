@@ -1,10 +1,15 @@
 #pragma once
-// The processes running on this machine as /proc shows them: who runs them, with which
-// arguments, and whether one is still alive.
+// The processes running on this machine, as /proc shows them.
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QList>
 #include <sys/types.h>
+
+// Whether the process runs: it exists and has not ended (a zombie only waits to be reaped).
+bool ProcessRunning(pid_t pid);
+
+// This user's processes, this one aside, that have `argument` among their arguments.
+QList<pid_t> OwnProcessesWithArgument(const QByteArray& argument);
 
 struct RunningProcess {
     pid_t pid = 0;
@@ -12,11 +17,8 @@ struct RunningProcess {
     QByteArrayList arguments; // argv, argv[0] first; empty when it cannot be read
 };
 
-// Every process but this one (zombies included: ask ProcessAlive).
+// Every user's processes, this one aside (zombies too: ask ProcessRunning).
 QList<RunningProcess> RunningProcesses();
-
-// Running, not ended and not a zombie waiting to be reaped.
-bool ProcessAlive(pid_t pid);
 
 // The value of `name` in the environment the process started with; empty when it is not set
 // or cannot be read (another user's process).

@@ -1,0 +1,58 @@
+#include "app/CommandLine.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "1.0"
+#endif
+
+CommandLine ParseCommandLine(const QStringList& args, const QString& currentDir) {
+    CommandLine line;
+    // Read in order, as getopt would: the first option decides.
+    for (const QString& arg : args) {
+        if (arg == QStringLiteral("--help")) {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        if (arg == QStringLiteral("--version")) {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
+        if (arg.startsWith(u'-')) {
+            line.action = CommandLine::Action::Error;
+            line.error = QStringLiteral("velmora: неизвестный параметр «%1»; параметры программы: velmora --help\n")
+                             .arg(arg);
+            return line;
+        }
+        if (!line.listFile.isEmpty()) {
+            line.action = CommandLine::Action::Error;
+            line.error = QStringLiteral("velmora: лишний параметр «%1»: можно указать только один файл списка; "
+                                        "параметры программы: velmora --help\n")
+                             .arg(arg);
+            return line;
+        }
+        // Kept as given below the current folder: it is stored as the remembered list.
+        line.listFile = QDir::cleanPath(QDir(currentDir).absoluteFilePath(arg));
+    }
+    return line;
+}
+
+QString HelpText() {
+    return QStringLiteral(
+        "Использование: velmora [ФАЙЛ-СПИСКА]\n"
+        "               velmora --help\n"
+        "               velmora --version\n"
+        "\n"
+        "Velmora печатает именные поздравления по списку: каждое имя списка она ставит в шаблон\n"
+        "на место «@1» и печатает получившийся документ (или показывает его предварительный просмотр).\n"
+        "\n"
+        "ФАЙЛ-СПИСКА  список поздравляемых: загружается при запуске, как командой\n"
+        "             «Открыть список поздравляемых» (Ctrl+O).\n"
+        "\n"
+        "Параметры:\n"
+        "  --help     показать эту справку и выйти\n"
+        "  --version  показать название и версию программы и выйти\n");
+}
+
+QString VersionText() { return QStringLiteral("Velmora " VELMORA_VERSION "\n"); }

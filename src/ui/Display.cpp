@@ -1,0 +1,67 @@
+#include "ui/Display.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMessageLogContext>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+struct Held {
+    QtMsgType type;
+    QByteArray category, file, function;
+    int line;
+    QString text;
+};
+
+QtMessageHandler g_previous = nullptr;
+QByteArray g_line;
+int g_status = 1;
+QList<Held>* g_held = nullptr;
+
+void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        // Qt gives up on the window system; nothing of the program runs yet, so nothing is lost.
+        (void)!::write(STDERR_FILENO, g_line.constData(), size_t(g_line.size()));
+        std::_Exit(g_status);
+    }
+    if (g_held)
+        g_held->append({type, context.category, context.file, context.function, context.line, text});
+}
+
+} // namespace
+
+bool DisplayNamed() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true; // offscreen, vnc, eglfs...: Qt knows where it draws
+    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
+
+QString NoDisplayLine() {
+    return QStringLiteral("velmora: не удалось открыть окно: нет доступного дисплея (DISPLAY, WAYLAND_DISPLAY); "
+                          "запустите Velmora в графическом сеансе\n");
+}
+
+WindowSystemStart::WindowSystemStart(const QString& line, int status) {
+    g_line = line.toUtf8();
+    g_status = status;
+    g_held = new QList<Held>;
+    g_previous = qInstallMessageHandler(Hold);
+}
+
+WindowSystemStart::~WindowSystemStart() {
+    qInstallMessageHandler(g_previous);
+    QList<Held>* held = g_held;
+    g_held = nullptr;
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES") || !qEnvironmentVariableIsEmpty("QT_DEBUG_PLUGINS")) {
+        for (const Held& h : *held) {
+            const QMessageLogContext context(h.file.constData(), h.line, h.function.constData(), h.category.constData());
+            qt_message_output(h.type, context, h.text);
+        }
+    }
+    delete held;
+}

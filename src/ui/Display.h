@@ -1,0 +1,23 @@
+#pragma once
+// Whether the program can show a window at all, and a start of the window system that, failing,
+// ends the program with one line of its own instead of Qt's abort.
+#include <QString>
+
+// False when no window system is named: neither DISPLAY nor WAYLAND_DISPLAY is set and
+// QT_QPA_PLATFORM chooses no other platform.
+bool DisplayNamed();
+
+// While it lives, a window system that cannot be started ends the program: the line on standard
+// error, then exit status `status`. The platform's own messages meanwhile are held back, and
+// dropped once the start succeeded (unless QT_LOGGING_RULES or QT_DEBUG_PLUGINS asks for them), so
+// normal use prints nothing.
+class WindowSystemStart {
+public:
+    WindowSystemStart(const QString& line, int status);
+    ~WindowSystemStart();
+    WindowSystemStart(const WindowSystemStart&) = delete;
+    WindowSystemStart& operator=(const WindowSystemStart&) = delete;
+};
+
+// The line told when no window can be shown.
+QString NoDisplayLine();
