@@ -67,7 +67,7 @@ Reference<css::accessibility::XAccessibleAction> NoButton(const Reference<css::a
     std::vector<Reference<css::accessibility::XAccessibleContext>> todo{box};
     std::vector<std::pair<int, Reference<css::accessibility::XAccessibleAction>>> found;
     for (std::size_t i = 0; i < todo.size() && i < 200; ++i) {
-        const auto& context = todo[i];
+        const Reference<css::accessibility::XAccessibleContext> context = todo[i]; // todo grows below
         if (Reference<css::accessibility::XAccessibleContext2> named{context, UNO_QUERY}; named.is()) {
             const rtl::OUString id = named->getAccessibleId();
             for (int rank = 0; rank < int(std::size(preferred)); ++rank)
