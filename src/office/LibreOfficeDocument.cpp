@@ -150,6 +150,8 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
+    server_->NeedWindows(); // may carry this document over into another office
+    CheckOpen();
     server_->Run(Operation::Previewing, server_->Bounds().call,
                  [session = server_->SessionName(), d = doc_](WorkerObjects& objects) {
                      Use(objects, session).Preview(Use(objects, d));
@@ -175,6 +177,7 @@ void LibreOfficeDocument::Close() {
                     Use(objects, session).Close(Use(objects, d));
                 });
     server->Closed(this);
+    RemoveCarried();
 }
 
 } // namespace office
