@@ -125,18 +125,23 @@ private slots:
     void faults_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error"); // empty: it prints
-        QTest::newRow("lock of another machine's office beside the temporary document") << "lock elsewhere" << "";
-        QTest::newRow("lock of a crashed office of this machine") << "lock crashed" << "";
-        QTest::newRow("temporary document open in the user's office") << "lock live" << "открыт в другой программе";
-        QTest::newRow("damaged .docx") << "damaged" << "повреждён";
-        QTest::newRow("password-protected .odt") << "password" << "защищён паролем";
-        QTest::newRow("full disk for the temporary document") << "full" << "Недостаточно места";
+        QTest::addColumn<bool>("shown");    // the office's window kept visible, as the option asks
+        QTest::newRow("lock of another machine's office beside the temporary document") << "lock elsewhere" << "" << false;
+        QTest::newRow("lock of a crashed office of this machine") << "lock crashed" << "" << false;
+        QTest::newRow("temporary document open in the user's office") << "lock live" << "открыт в другой программе" << false;
+        QTest::newRow("damaged .docx") << "damaged" << "повреждён" << false;
+        // An office with windows asks about a damaged .docx in a box of its own.
+        QTest::newRow("damaged .docx, window shown") << "damaged" << "повреждён" << true;
+        QTest::newRow("password-protected .odt") << "password" << "защищён паролем" << false;
+        QTest::newRow("password-protected .odt, window shown") << "password" << "защищён паролем" << true;
+        QTest::newRow("full disk for the temporary document") << "full" << "Недостаточно места" << false;
     }
 
     void faults() {
         QFETCH(QString, kind);
         QFETCH(QString, error);
-        const QString folder = tmp_.path() + u'/' + QString(kind).replace(u' ', u'-');
+        QFETCH(bool, shown);
+        const QString folder = tmp_.path() + u'/' + QString(kind).replace(u' ', u'-') + (shown ? "-shown" : "");
         QVERIFY(QDir().mkpath(folder));
         std::unique_ptr<SmallDisk> disk;
         if (kind == "full") {
@@ -172,15 +177,22 @@ private slots:
         const QStringList pdfsBefore = Pdfs();
 
         QString raised;
-        QElapsedTimer clock;
-        clock.start();
-        try {
-            Greeting(templatePath, tempDocument, QStringLiteral("Иванов Иван"));
-        } catch (const EOleException& e) {
-            raised = e.Message();
+        qint64 took = 0;
+        QStringList windowsAfter;
+        if (shown)
+            server_->SetVisible(true);
+        {
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                Greeting(templatePath, tempDocument, QStringLiteral("Иванов Иван"));
+            } catch (const EOleException& e) {
+                raised = e.Message();
+            }
+            took = clock.elapsed();
+            windowsAfter = VisibleWindowIds();
         }
-        const qint64 took = clock.elapsed();
-        const QStringList windowsAfter = VisibleWindowIds();
+        server_->SetVisible(false);
         WaitForQueue();
 
         if (error.isEmpty()) {

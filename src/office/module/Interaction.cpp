@@ -16,6 +16,7 @@
 #include <com/sun/star/document/LockedOnSavingRequest.hpp>
 #include <com/sun/star/document/NoSuchFilterRequest.hpp>
 #include <com/sun/star/document/OwnLockOnDocumentRequest.hpp>
+#include <com/sun/star/task/ErrorCodeRequest.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionDisapprove.hpp>
@@ -38,6 +39,18 @@ using css::uno::UNO_QUERY;
 constexpr auto kFirstLook = std::chrono::milliseconds(150);
 constexpr auto kNextLook = std::chrono::milliseconds(100);
 
+// The office's error codes: area << 13 | class << 8 | number, under flags for warnings and for
+// errors that carry words of their own. A headless office tells a file it cannot read this way
+// (a .docx or .rtf whose text breaks off: "format error at row, column"), without a box.
+bool IsFormatError(sal_uInt32 code) {
+    const sal_uInt32 base = code & 0x3FFFFFFu;
+    const sal_uInt32 area = base >> 13;
+    const sal_uInt32 kind = (base >> 8) & 31u;
+    const sal_uInt32 number = base & 0xFFu;
+    constexpr sal_uInt32 kAreaSfx = 2, kClassFormat = 15, kFormatRowCol = 57;
+    return kind == kClassFormat || (area == kAreaSfx && number == kFormatRowCol);
+}
+
 Asked Classify(const css::uno::Any& request) {
     if (css::task::PasswordRequest r; request >>= r)
         return Asked::Password;
@@ -57,6 +70,8 @@ Asked Classify(const css::uno::Any& request) {
         return Asked::Locked;
     if (css::ucb::InteractiveIOException r; request >>= r)
         return r.Code == css::ucb::IOErrorCode_OUT_OF_DISK_SPACE ? Asked::NoSpace : Asked::InputOutput;
+    if (css::task::ErrorCodeRequest r; request >>= r)
+        return IsFormatError(sal_uInt32(r.ErrCode)) ? Asked::Damaged : Asked::Other;
     return Asked::Other;
 }
 
