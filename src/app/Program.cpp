@@ -32,7 +32,7 @@ void Print(std::FILE* stream, const QString& text) {
 
 void PrepareApplication(TApplication& app) {
     app.SetTitle(QStringLiteral("Velmora"));
-    app.setDesktopFileName(QStringLiteral("velmora")); // the menu entry the desktop pairs the window with
+    app.setDesktopFileName(QStringLiteral(VELMORA_APP_ID)); // the menu entry the desktop pairs the window with
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The layout was made for a narrow 8-point font; Liberation Sans at 11 px fits it and has Cyrillic.
     QFont font(QStringLiteral("Liberation Sans"));
