@@ -6,6 +6,7 @@
 #include "inputs/ListCommands.h"
 #include "inputs/ListFile.h"
 #include "inputs/TemplateCommands.h"
+#include "office/LockFiles.h"
 #include "os/ExePath.h"
 #include "os/Folders.h"
 #include "printing/Pacing.h"
@@ -21,7 +22,6 @@
 #include "util/Text.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -141,7 +141,8 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     });
     WordApplication1.Disconnect();
     WordApplication1.EndOffice(); // ours alone: nothing of the user's runs in it
-    QFile::remove(folders.tempDir + QString::fromLatin1(TempDocumentName));
+    // With its lock and the office's work files: nothing of a print stays behind.
+    office::RemoveTemporaryDocument(folders.tempDir + QString::fromLatin1(TempDocumentName));
     if (firstError) {
         ShowErrorBox(ExceptionMessage(firstError));
     }
