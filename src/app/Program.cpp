@@ -7,13 +7,13 @@
 #include "ui/Application.h"
 #include "ui/Display.h"
 #include "ui/Guard.h"
+#include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "os/EndRequests.h"
 #include "office/OfficeCall.h"
 #include "ui/images/Pictures.h"
 
 #include <QDir>
-#include <QFont>
 #include <QIcon>
 #include <QStyleFactory>
 
@@ -34,10 +34,8 @@ void PrepareApplication(TApplication& app) {
     app.SetTitle(QStringLiteral("Velmora"));
     app.setDesktopFileName(QStringLiteral("velmora")); // the menu entry the desktop pairs the window with
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // The layout was made for a narrow 8-point font; Liberation Sans at 11 px fits it and has Cyrillic.
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    app.setFont(font);
+    app.setFont(LayoutFont()); // the windows keep it for themselves as well
+
     app.setWindowIcon(QIcon(QPixmap::fromImage(MainIcon())));
     InstallAccessibility();
 }
