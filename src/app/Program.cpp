@@ -9,12 +9,15 @@
 #include "ui/Guard.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ScreenCentre.h"
 #include "os/EndRequests.h"
+#include "os/InstanceLock.h"
 #include "office/OfficeCall.h"
 #include "ui/images/Pictures.h"
 
 #include <QDir>
 #include <QIcon>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include <cstdio>
@@ -85,7 +88,11 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     PrepareApplication(app);
     if (started)
         started();
+    // A second Velmora stands aside from the first, so that both can be seen.
+    const InstanceLock instance(InstanceLockFolder());
+    SetInstanceOffset(instance.Number(), app.style()->pixelMetric(QStyle::PM_TitleBarHeight));
     TForm1 Form1;
+    PlaceForInstance(Form1);
     TAboutBox AboutBox(&Form1);
     Form1.SetAboutBox(&AboutBox);
     EndRequests endRequests(Guarded([&Form1] { CloseForEndRequest(Form1); }));
