@@ -55,6 +55,11 @@ void TstInstanceLock::noFolderMeansFirst() {
     InstanceLock b(dir.filePath(QStringLiteral("plain/velmora")));
     QCOMPARE(a.Number(), 1);
     QCOMPARE(b.Number(), 1);
+    // No runtime folder: nothing is written, and every copy is the first.
+    InstanceLock c{QString()};
+    InstanceLock d{QString()};
+    QCOMPARE(c.Number(), 1);
+    QCOMPARE(d.Number(), 1);
 }
 
 void TstInstanceLock::notInherited() {

@@ -18,6 +18,8 @@ constexpr int kMaxNumbers = 32;
 } // namespace
 
 InstanceLock::InstanceLock(const QString& folder) {
+    if (folder.isEmpty())
+        return;
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     if (!QDir().mkpath(QFileInfo(clean).path()))
         return;
@@ -43,9 +45,10 @@ InstanceLock::~InstanceLock() {
 }
 
 QString InstanceLockFolder() {
+    // Without a runtime folder nothing is written for this: a copy run beside its files leaves the
+    // user's folders alone, and stands where the first would.
     const FolderEnvironment env = CurrentFolderEnvironment();
     if (QDir::isAbsolutePath(env.runtimeDir))
         return QDir::cleanPath(env.runtimeDir + QStringLiteral("/velmora"));
-    const QString cache = QDir::isAbsolutePath(env.cacheHome) ? env.cacheHome : env.home + QStringLiteral("/.cache");
-    return QDir::cleanPath(cache + QStringLiteral("/velmora"));
+    return {};
 }

@@ -7,7 +7,7 @@
 class InstanceLock {
 public:
     // Takes the first free number in folder (made when missing). 1 when no lock can be had
-    // there at all: the program then stands where the first one would.
+    // there at all (or folder is empty): the program then stands where the first one would.
     explicit InstanceLock(const QString& folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
@@ -20,5 +20,6 @@ private:
     int fd_ = -1;
 };
 
-// The folder for the locks: the runtime folder, which the session empties, else the cache folder.
+// The folder for the locks: velmora/ in the runtime folder, which the session empties; empty when
+// there is no runtime folder.
 QString InstanceLockFolder();
