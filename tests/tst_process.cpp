@@ -1,6 +1,7 @@
 // Starting a detached process: what the started program inherits from us, and how a failure
-// to start it comes back.
+// to start it comes back; finding processes that run.
 #include "os/Process.h"
+#include "os/RunningProcesses.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,6 +58,7 @@ private slots:
     void failures_data();
     void failures();
     void findProgram();
+    void runningProcesses();
 
 private:
     QTemporaryDir dir_;
@@ -166,6 +168,26 @@ void TstProcess::findProgram() {
     QDir::setCurrent(oldCwd);
     qputenv("PATH", oldPath);
     QCOMPARE(FindProgram(QFile::encodeName(bin) + "/plain", found), 0); // a path is taken as given
+}
+
+void TstProcess::runningProcesses() {
+    QVERIFY(ProcessRunning(getpid()));
+    // A child whose arguments no other process has: sleep adds its arguments up.
+    const QByteArray mark = "0.000" + QByteArray::number(getpid());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sleep", "sleep", "60", mark.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    QVERIFY(child > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(OwnProcessesWithArgument(mark), QList<pid_t>{child}, 30000);
+    QVERIFY(ProcessRunning(child));
+    ::kill(child, SIGKILL);
+    // Ended, but not yet reaped: it no longer runs.
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessRunning(child), 30000);
+    QCOMPARE(::waitpid(child, nullptr, 0), child);
+    QVERIFY(!ProcessRunning(child));
+    QVERIFY(OwnProcessesWithArgument(mark).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstProcess)

@@ -38,7 +38,7 @@ QString JobFileName(const QString& title) {
 
 void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle) {
     OfficeCallScope inFlight; // the whole print, waits for a full queue included
-    const auto session = doc.SessionOf();
+    const auto session = session_;
     const auto d = doc.Doc();
     const auto check = bounds_.printerCheck;
     // Two questions to the scheduler, each within its own bound, which comes first.
@@ -49,7 +49,9 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     auto print = [&](const QString& title) {
         try {
             return Call<PrintResult>(Operation::Printing, bounds_.call,
-                                     [session, d, title, check] { return session->Print(*d, title, check); });
+                                     [session, d, title, check](WorkerObjects& objects) {
+                                         return Use(objects, session).Print(Use(objects, d), title, check);
+                                     });
         } catch (const OfficeError& e) {
             if (PrinterListMayBeStale(e.Kind()))
                 restartOffice_ = true;
@@ -65,11 +67,12 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
     // The office only says that it could not spool the job. With the printer ready and jobs
     // waiting, the scheduler's limit of waiting jobs is reached: wait until one leaves, then try again.
-    const QString printer = Call<QString>(Operation::AskingPrinter, bounds_.call,
-                                          [session, d] { return session->PrinterName(*d); });
+    const QString printer = Call<QString>(Operation::AskingPrinter, bounds_.call, [session, d](WorkerObjects& objects) {
+        return Use(objects, session).PrinterName(Use(objects, d));
+    });
     auto waitingJobs = [&] {
         return Call<int>(Operation::AskingScheduler, askBound,
-                         [printer, check] { return OfficeModule().UnfinishedJobs(printer, check); });
+                         [printer, check](WorkerObjects&) { return OfficeModule().UnfinishedJobs(printer, check); });
     };
     const auto giveUp = std::chrono::steady_clock::now() + bounds_.fullQueue;
     int waiting = waitingJobs();
@@ -97,8 +100,8 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& replaceWith) {
     CheckOpen();
     return server_->Call<bool>(Operation::Replacing, server_->Bounds().call,
-                               [session = session_, d = doc_, findText, replaceWith] {
-                                   return session->ReplaceFirst(*d, findText, replaceWith);
+                               [session = server_->SessionName(), d = doc_, findText, replaceWith](WorkerObjects& objects) {
+                                   return Use(objects, session).ReplaceFirst(Use(objects, d), findText, replaceWith);
                                });
 }
 
@@ -106,7 +109,9 @@ void LibreOfficeDocument::SaveAs(const QString& path) {
     const QString url = OfficeModule().FileUrl(path);
     CheckOpen();
     server_->Run(Operation::Saving, server_->Bounds().call,
-                 [session = session_, d = doc_, url] { session->StoreAs(*d, url); });
+                 [session = server_->SessionName(), d = doc_, url](WorkerObjects& objects) {
+                     Use(objects, session).StoreAs(Use(objects, d), url);
+                 });
 }
 
 void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
@@ -117,20 +122,29 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
     server_->Run(Operation::Previewing, server_->Bounds().call,
-                 [session = session_, d = doc_] { session->Preview(*d); });
+                 [session = server_->SessionName(), d = doc_](WorkerObjects& objects) {
+                     Use(objects, session).Preview(Use(objects, d));
+                 });
 }
 
 void LibreOfficeDocument::Close() {
     if (!doc_)
         return;
-    if (!IsOpen()) {
-        doc_.reset();
-        return;
-    }
+    const bool open = IsOpen();
+    const Kept<SessionDocument> d = std::exchange(doc_, {});
+    if (!open)
+        return; // the worker lets go of it with the connection
     LibreOfficeServer* server = server_;
-    // The document's references go with the call, so that they are let go of on the worker.
     server->Run(Operation::Closing, server->Bounds().call,
-                [session = session_, d = std::move(doc_)] { session->Close(*d); });
+                [session = server->SessionName(), d](WorkerObjects& objects) {
+                    // Let go of on the worker, closed or not.
+                    struct Drop {
+                        WorkerObjects& objects;
+                        Kept<SessionDocument> d;
+                        ~Drop() { objects.Drop(d); }
+                    } drop{objects, d};
+                    Use(objects, session).Close(Use(objects, d));
+                });
     server->Closed(this);
 }
 

@@ -3,9 +3,11 @@
 // every call bounded.
 //
 // The objects here live on the window thread and hand each call to the worker; they never touch
-// UNO themselves. A call past its bound ends the hung office and gives up the worker; the next
-// use starts both afresh. A lost bridge (office closed or killed) drops the connection, so that
-// the next use connects again.
+// UNO themselves, and hold no object of the office either: the worker keeps the connection and
+// its documents, and they name them (Kept). A call past its bound ends the hung office and gives
+// up the worker, which keeps what it held until its call returns; the next use starts both
+// afresh. A lost bridge (office closed or killed) drops the connection, so that the next use
+// connects again.
 #include "office/LibreOfficeServer.h"
 
 #include "office/LibreOffice.h"
@@ -26,6 +28,9 @@ namespace {
 constexpr const char* kUreBootstrap = "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc";
 // Letting go of the office never waits longer than this.
 constexpr auto kReleaseBound = std::chrono::milliseconds(10'000);
+// How long the server's end waits for workers given up: their office has been ended, so a call
+// still in it returns as soon as the connection notices.
+constexpr auto kAbandonedJoinBound = std::chrono::milliseconds(5'000);
 
 } // namespace
 
@@ -37,23 +42,24 @@ LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bound
 LibreOfficeServer::~LibreOfficeServer() {
     EndOffice();
     instance_.reset();
+    JoinAbandonedWorkers(kAbandonedJoinBound);
 }
 
 void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds bound) {
-    // The worker stays in its call until the office is gone; the next use starts both afresh.
-    worker_->Abandon();
-    worker_.reset();
+    // The worker was given up in its call, with the connection and the documents it keeps; it
+    // lets go of them once the office is gone. The next use starts both afresh.
     if (connecting_)
         connecting_->store(true);
     if (instance_)
         instance_->End(std::chrono::milliseconds(0)); // a stopped process only dies of SIGKILL
     ForgetDocuments();
-    session_.reset();
+    session_ = {};
+    lost_.reset();
     Raise(Failure::OfficeHung, {.operation = operation, .bound = bound});
 }
 
 void LibreOfficeServer::DropIfLost() noexcept {
-    if (session_ && !session_->Usable())
+    if (session_ && !Connected())
         Disconnect();
 }
 
@@ -67,13 +73,21 @@ void LibreOfficeServer::Connect() {
     auto started = std::make_shared<std::atomic<bool>>(false);
     connecting_ = cancelled;
     const auto deadline = std::chrono::steady_clock::now() + bounds_.start;
+    struct Connection {
+        Kept<Session> session;
+        std::shared_ptr<const std::atomic<bool>> lost;
+    };
     try {
         // A little longer than the start's own deadline, so that its clearer message wins.
-        session_ = Call<std::shared_ptr<Session>>(
+        const Connection c = Call<Connection>(
             Operation::Starting, bounds_.start + std::chrono::milliseconds(500),
-            [instance = instance_, deadline, cancelled, started] {
-                return OfficeModule().Connect(instance, deadline, cancelled, started);
+            [instance = instance_, deadline, cancelled, started](WorkerObjects& objects) {
+                std::shared_ptr<Session> session = OfficeModule().Connect(instance, deadline, cancelled, started);
+                auto lost = session->Lost();
+                return Connection{objects.Keep(std::move(session)), std::move(lost)};
             });
+        session_ = c.session;
+        lost_ = c.lost;
     } catch (const OfficeError&) {
         connecting_.reset();
         // An office we launched that never answered: end it, and give the next start a new profile.
@@ -86,38 +100,21 @@ void LibreOfficeServer::Connect() {
     connecting_.reset();
 }
 
-std::vector<std::shared_ptr<SessionDocument>> LibreOfficeServer::ForgetDocuments() noexcept {
-    std::vector<std::shared_ptr<SessionDocument>> docs;
+void LibreOfficeServer::ForgetDocuments() noexcept {
     for (auto& weak : documents_)
         if (auto doc = weak.lock())
-            if (auto d = doc->Forget())
-                docs.push_back(std::move(d));
+            doc->Forget();
     documents_.clear();
     active_.reset();
-    return docs;
 }
 
 void LibreOfficeServer::Disconnect() noexcept {
-    std::vector<std::shared_ptr<SessionDocument>> docs = ForgetDocuments();
-    std::shared_ptr<Session> session = std::move(session_);
-    if (session && worker_) {
-        try {
-            // Every reference into the office goes on the worker, then the bridge.
-            const bool done = worker_->Run(
-                [session, docs = std::move(docs)]() mutable {
-                    docs.clear();
-                    session->Release();
-                },
-                std::chrono::steady_clock::now() + std::min(bounds_.call, std::chrono::milliseconds(kReleaseBound)));
-            if (!done) {
-                worker_->Abandon();
-                if (instance_)
-                    instance_->End(std::chrono::milliseconds(0));
-            }
-        } catch (...) {
-        }
-    }
-    worker_.reset();
+    ForgetDocuments();
+    session_ = {};
+    lost_.reset();
+    // The worker lets go of the documents, then of the connection, and ends.
+    if (!worker_.Stop(std::min(bounds_.call, kReleaseBound)) && instance_)
+        instance_->End(std::chrono::milliseconds(0));
 }
 
 void LibreOfficeServer::EndOffice() noexcept {
@@ -153,10 +150,11 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
         try {
             Connect();
             const bool show = visible_;
-            auto doc = Call<std::shared_ptr<SessionDocument>>(
-                Operation::Opening, bounds_.call,
-                [session = session_, url, path, show] { return session->Load(url, path, show); });
-            auto facade = std::make_shared<LibreOfficeDocument>(*this, session_, std::move(doc));
+            const Kept<SessionDocument> doc = Call<Kept<SessionDocument>>(
+                Operation::Opening, bounds_.call, [session = session_, url, path, show](WorkerObjects& objects) {
+                    return objects.Keep(Use(objects, session).Load(url, path, show));
+                });
+            auto facade = std::make_shared<LibreOfficeDocument>(*this, doc);
             documents_.push_back(facade);
             active_ = facade;
             return facade;
@@ -180,8 +178,9 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::ActiveDocument() {
 bool LibreOfficeServer::Visible() {
     if (auto doc = active_.lock(); doc && doc->IsOpen()) {
         const auto shown = Call<std::optional<bool>>(
-            Operation::LookingAtWindow, bounds_.call,
-            [session = doc->SessionOf(), d = doc->Doc()] { return session->WindowVisible(*d); });
+            Operation::LookingAtWindow, bounds_.call, [session = session_, d = doc->Doc()](WorkerObjects& objects) {
+                return Use(objects, session).WindowVisible(Use(objects, d));
+            });
         if (shown)
             return *shown;
     }
@@ -193,13 +192,13 @@ void LibreOfficeServer::SetVisible(bool visible) {
     const auto open = DocumentsOpen();
     if (open.empty())
         return;
-    std::vector<std::shared_ptr<SessionDocument>> docs;
+    std::vector<Kept<SessionDocument>> docs;
     for (const auto& doc : open)
         docs.push_back(doc->Doc());
     Run(visible ? Operation::ShowingWindow : Operation::HidingWindow, bounds_.call,
-        [session = session_, docs = std::move(docs), visible] {
+        [session = session_, docs = std::move(docs), visible](WorkerObjects& objects) {
             for (const auto& d : docs)
-                session->SetWindowVisible(*d, visible);
+                Use(objects, session).SetWindowVisible(Use(objects, d), visible);
         });
 }
 

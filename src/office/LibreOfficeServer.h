@@ -18,12 +18,21 @@
 
 namespace office {
 
+// The object the worker keeps under that name; raises as for an office gone away when it keeps
+// none (a name of an earlier connection). On the worker only.
+template <class T>
+T& Use(WorkerObjects& objects, Kept<T> name) {
+    if (T* object = objects.Find(name))
+        return *object;
+    Raise(Failure::ConnectionLost);
+}
+
 class LibreOfficeServer;
 
+// A document as the merge step holds it: the name of the document the worker keeps.
 class LibreOfficeDocument final : public IOfficeDocument {
 public:
-    LibreOfficeDocument(LibreOfficeServer& server, std::shared_ptr<Session> session, std::shared_ptr<SessionDocument> doc)
-        : server_(&server), session_(std::move(session)), doc_(std::move(doc)) {}
+    LibreOfficeDocument(LibreOfficeServer& server, Kept<SessionDocument> doc) : server_(&server), doc_(doc) {}
 
     bool ReplaceFirst(const QString& findText, const QString& replaceWith) override;
     void SaveAs(const QString& path) override;
@@ -31,13 +40,12 @@ public:
     void PrintPreview() override;
     void Close() override;
 
-    bool IsOpen() const { return server_ && doc_ && session_->Usable(); }
-    const std::shared_ptr<Session>& SessionOf() const { return session_; }
-    const std::shared_ptr<SessionDocument>& Doc() const { return doc_; }
-    // The connection goes: hands over what refers into the office, so it is let go of there.
-    std::shared_ptr<SessionDocument> Forget() noexcept {
+    bool IsOpen() const;
+    Kept<SessionDocument> Doc() const { return doc_; }
+    // The connection goes, and the document with it.
+    void Forget() noexcept {
         server_ = nullptr;
-        return std::move(doc_);
+        doc_ = {};
     }
 
 private:
@@ -47,8 +55,7 @@ private:
     }
 
     LibreOfficeServer* server_;
-    std::shared_ptr<Session> session_;
-    std::shared_ptr<SessionDocument> doc_;
+    Kept<SessionDocument> doc_;
 };
 
 class LibreOfficeServer final : public IOfficeServer {
@@ -57,7 +64,7 @@ public:
     ~LibreOfficeServer() override;
 
     void Connect() override;
-    bool Connected() const override { return session_ && session_->Usable(); }
+    bool Connected() const override { return session_ && !lost_->load(); }
     void Disconnect() noexcept override;
     void EndOffice() noexcept override;
     std::shared_ptr<IOfficeDocument> Open(const QString& path) override;
@@ -67,15 +74,17 @@ public:
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     const OfficeBounds& Bounds() const { return bounds_; }
+    // The connection as the worker keeps it.
+    Kept<Session> SessionName() const { return session_; }
 
-    // Runs `task` on the worker within `bound`; `operation` names it in the error when the
-    // office does not answer in time.
+    // Runs `task` (given the worker's objects) on the worker within `bound`; `operation` names
+    // it in the error when the office does not answer in time.
     template <class R, class F>
     R Call(Operation operation, std::chrono::milliseconds bound, F task);
     template <class F>
     void Run(Operation operation, std::chrono::milliseconds bound, F task) {
-        Call<bool>(operation, bound, [task = std::move(task)]() mutable {
-            task();
+        Call<bool>(operation, bound, [task = std::move(task)](WorkerObjects& objects) mutable {
+            task(objects);
             return true;
         });
     }
@@ -89,13 +98,14 @@ public:
 private:
     [[noreturn]] void Hung(Operation operation, std::chrono::milliseconds bound);
     void DropIfLost() noexcept;
-    std::vector<std::shared_ptr<SessionDocument>> ForgetDocuments() noexcept;
+    void ForgetDocuments() noexcept;
     std::vector<std::shared_ptr<LibreOfficeDocument>> DocumentsOpen();
 
     OfficeBounds bounds_;
     std::shared_ptr<OfficeInstance> instance_;
-    std::unique_ptr<OfficeWorker> worker_;
-    std::shared_ptr<Session> session_;
+    OfficeWorker worker_;
+    Kept<Session> session_;
+    std::shared_ptr<const std::atomic<bool>> lost_; // the session's, while there is one
     std::shared_ptr<std::atomic<bool>> connecting_; // set to give up a start in progress
     std::vector<std::weak_ptr<LibreOfficeDocument>> documents_;
     std::weak_ptr<LibreOfficeDocument> active_;
@@ -103,13 +113,13 @@ private:
     bool restartOffice_ = false; // its list of printers is out of date
 };
 
+inline bool LibreOfficeDocument::IsOpen() const { return server_ && doc_ && server_->Connected(); }
+
 template <class R, class F>
 inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds bound, F task) {
-    if (!worker_)
-        worker_ = std::make_unique<OfficeWorker>();
     std::optional<R> result;
     try {
-        result = worker_->Call<R>(std::move(task), std::chrono::steady_clock::now() + bound);
+        result = worker_.Call<R>(std::move(task), std::chrono::steady_clock::now() + bound);
     } catch (...) {
         DropIfLost();
         throw;

@@ -2,6 +2,7 @@
 
 #include "util/Exceptions.h"
 #include "os/Process.h"
+#include "os/RunningProcesses.h"
 #include "office/Failure.h"
 #include "office/LibreOffice.h"
 
@@ -191,16 +192,6 @@ bool SettingsIntact(const QString& file) {
     return true;
 }
 
-bool Exists(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) S ...": a zombie has ended, it only waits to be reaped.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
-}
-
 } // namespace
 
 QByteArray ProfileSettings() { return HardenedSettings(); }
@@ -223,24 +214,10 @@ QString ConnectUrl(const QString& pipeName) {
 }
 
 QList<qint64> ProcessesOnProfile(const QString& profileFolder) {
-    const QByteArray argument =
-        "-env:UserInstallation=" + QUrl::fromLocalFile(profileFolder).toEncoded(QUrl::FullyEncoded);
     QList<qint64> pids;
-    const uid_t me = getuid();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok || pid == getpid())
-            continue;
-        struct stat st;
-        if (::stat(QByteArray("/proc/" + entry.toLatin1()).constData(), &st) != 0 || st.st_uid != me)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        if (cmdline.readAll().split('\0').contains(argument))
-            pids << pid;
-    }
+    for (pid_t pid : OwnProcessesWithArgument("-env:UserInstallation=" +
+                                              QUrl::fromLocalFile(profileFolder).toEncoded(QUrl::FullyEncoded)))
+        pids << pid;
     return pids;
 }
 
@@ -304,9 +281,13 @@ void OfficeInstance::MakeProfile() {
         Raise(Failure::ProfileNotMade, {.path = slot_});
 }
 
-void OfficeInstance::DiscardProfile() noexcept { QFile::remove(slot_ + QStringLiteral("/made")); }
+void OfficeInstance::DiscardProfile() noexcept {
+    std::lock_guard lock(startAndEnd_);
+    QFile::remove(slot_ + QStringLiteral("/made"));
+}
 
 void OfficeInstance::Start(bool headless) {
+    std::lock_guard lock(startAndEnd_);
     if (!ProfileIsOurs())
         MakeProfile();
     // The slot is ours, so a lock left in the profile is stale.
@@ -337,7 +318,7 @@ void OfficeInstance::Start(bool headless) {
 
 bool OfficeInstance::StartedProcessEnded() const {
     const pid_t pid = started_;
-    return pid > 0 && !Exists(pid);
+    return pid > 0 && !ProcessRunning(pid);
 }
 
 QList<pid_t> OfficeInstance::Processes() const {
@@ -349,6 +330,7 @@ QList<pid_t> OfficeInstance::Processes() const {
 
 void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
     try {
+        std::lock_guard lock(startAndEnd_);
         QList<pid_t> pids = Processes();
         if (pids.isEmpty())
             return;
@@ -358,7 +340,7 @@ void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
             const auto until = std::chrono::steady_clock::now() + limit;
             while (!pids.isEmpty() && std::chrono::steady_clock::now() < until) {
                 QThread::msleep(20);
-                pids.removeIf([](pid_t pid) { return !Exists(pid); });
+                pids.removeIf([](pid_t pid) { return !ProcessRunning(pid); });
             }
         };
         waitGone(grace);

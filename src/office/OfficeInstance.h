@@ -7,6 +7,12 @@
 // office and closing one never disturbs a run in the other; slot 1 is reused run after run.
 // An office still running on a slot when it is taken was left by a program that died: it is
 // ended. Nothing here touches UNO.
+//
+// Two threads use an instance: the office worker starts the office while it connects, and the
+// window thread ends it (a hung start or call, the program closing, or its exit). So starting,
+// ending and discarding the profile take one lock: an End waits for a Start under way, and so
+// sees the office it launched; the profile is never made and discarded at once. The names are
+// fixed when it is made and read freely.
 #include "office/Session.h"
 
 #include <QList>
@@ -14,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <sys/types.h>
 
 namespace office {
@@ -53,6 +60,7 @@ private:
 
     QString slot_, profile_, profileUrl_, pipe_, jobs_;
     int lockFd_ = -1;
+    std::mutex startAndEnd_; // see above
     std::atomic<pid_t> started_{0};
 };
 

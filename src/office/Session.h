@@ -1,9 +1,9 @@
 #pragma once
 // One connection to our office and the documents open in it, as the rest of the layer sees it.
 // The connection itself speaks UNO and lives in the office module (see Module.h), loaded on
-// first use; everything here runs on the office worker's thread (see Worker.h). Every failure
-// leaves as OfficeError (Failure.h), and a lost bridge (the office quit or was killed) makes the session
-// unusable.
+// first use; everything here runs on the office worker's thread, which keeps the session and its
+// documents (see Worker.h). Every failure leaves as OfficeError (Failure.h), and a lost bridge
+// (the office quit or was killed) makes the session unusable.
 #include <QList>
 #include <QString>
 
@@ -55,6 +55,9 @@ public:
 
     // False once the bridge went down or Release ran.
     virtual bool Usable() const = 0;
+    // Set once the bridge went down. Read on any thread, and outlives the session: the window's
+    // side of the layer asks it instead of holding the session, which lives on the worker.
+    virtual std::shared_ptr<const std::atomic<bool>> Lost() const = 0;
 
     // Opens `url` (the file `path` as the caller named it) hidden, read-only, with macros off
     // and no links updated; shows its window when `show`.

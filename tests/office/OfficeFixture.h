@@ -3,8 +3,8 @@
 // into other formats by the office itself, reading a saved document's text back, and finding
 // (and signalling) the processes of a server's office.
 #include "office/Office.h"
-#include "office/Office.h"
 #include "office/LibreOffice.h"
+#include "os/RunningProcesses.h"
 #include "support/Files.h"
 
 #include <QCoreApplication>
@@ -273,16 +273,6 @@ inline bool Run(const QString& program, const QStringList& args, QString* output
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Whether a process is running (not ended, not a zombie waiting to be reaped).
-inline bool Alive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
 }
 
 // Waits up to `ms` until `done()`, letting events through meanwhile.

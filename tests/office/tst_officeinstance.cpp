@@ -89,7 +89,7 @@ private slots:
         for (qint64 pid : ours)
             QVERIFY2(!userPids.contains(pid), "printed through the user's office");
         for (qint64 pid : userPids)
-            QVERIFY(Alive(pid));
+            QVERIFY(ProcessRunning(pid_t(pid)));
         WaitForQueue();
         QCOMPARE(Pdfs().size(), before.size() + 1);
 
@@ -109,7 +109,7 @@ private slots:
         server->EndOffice();
         QVERIFY(OfficePids(*server).isEmpty());
         for (qint64 pid : userPids)
-            QVERIFY(Alive(pid));
+            QVERIFY(ProcessRunning(pid_t(pid)));
 
         // The user's office is the user's to end.
         for (qint64 pid : userPids)
@@ -189,7 +189,7 @@ private slots:
         next->Connect();
         QCOMPARE(office::ProfileFolder(*next), profile); // slot 1 again
         for (qint64 pid : pids)
-            QVERIFY(!Alive(pid));
+            QVERIFY(!ProcessRunning(pid_t(pid)));
         next->Disconnect();
         next->EndOffice();
     }

@@ -252,7 +252,7 @@ private slots:
         QVERIFY(painted.paints > 0);
         QVERIFY(form.ListBox1->isHidden()); // the end steps ran
         for (qint64 pid : hung)
-            QVERIFY(!Alive(pid));
+            QVERIFY(!ProcessRunning(pid_t(pid)));
 
         boxes.onShow = nullptr;
         boxes.shown.clear();

@@ -132,6 +132,7 @@ public:
                                             std::shared_ptr<std::atomic<bool>> started);
 
     bool Usable() const override;
+    std::shared_ptr<const std::atomic<bool>> Lost() const override { return parts_->lost; }
     std::shared_ptr<SessionDocument> Load(const QString& url, const QString& path, bool show) override;
     std::optional<bool> WindowVisible(SessionDocument& doc) override;
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
