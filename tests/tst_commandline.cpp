@@ -156,6 +156,8 @@ void TstCommandLine::program() {
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), status);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), out);
+    // Our line alone: what the display libraries say meanwhile (libwayland-client, where it is
+    // installed) is held back.
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
     // Nothing was started, nothing written.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Velmora.ini"))));

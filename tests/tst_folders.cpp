@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +29,8 @@ private slots:
     void locate();
     void prepareFromNothing();
     void existingCopyIsKept();
+    void runtimeFolder_data();
+    void runtimeFolder();
     void privateTempFolder_data();
     void privateTempFolder();
     void unusableFolderIsNamed();
@@ -77,6 +80,8 @@ void TstFolders::locate() {
     env.dataHome = fill(xdg[1]);
     env.cacheHome = fill(xdg[2]);
     env.runtimeDir = fill(xdg[3]);
+    if (xdg[3] == "<r>/run")
+        QVERIFY(!t.MakeRuntime().isEmpty());
 
     const ProgramFolders f = LocateFolders(exe, env);
     if (expected.isEmpty()) {
@@ -122,6 +127,52 @@ void TstFolders::existingCopyIsKept() {
     QCOMPARE(ReadBytes(f.templateDir + "Velmora.doc"), QByteArray("edited by the user"));
 }
 
+void TstFolders::runtimeFolder_data() {
+    QTest::addColumn<QString>("runtime"); // what XDG_RUNTIME_DIR names
+    QTest::addColumn<bool>("used");       // false: the cache folder takes its place
+    QTest::newRow("the user's, 0700") << "dir 0700" << true;
+    QTest::newRow("a link to the user's, 0700") << "link" << true;
+    QTest::newRow("unset") << "unset" << false;
+    QTest::newRow("relative") << "relative" << false;
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("open to others, 0755") << "dir 0755" << false;
+    QTest::newRow("group may read, 0750") << "dir 0750" << false;
+    QTest::newRow("another user's, as after su") << "other user" << false;
+}
+
+void TstFolders::runtimeFolder() {
+    QFETCH(QString, runtime);
+    QFETCH(bool, used);
+    FolderTree t;
+    FolderEnvironment env = t.Env();
+    const QString run = t.root() + "/run";
+    if (runtime.startsWith("dir ") || runtime == "other user") {
+        QVERIFY(QDir().mkpath(run));
+        const int mode = runtime == "dir 0755" ? 0755 : runtime == "dir 0750" ? 0750 : 0700;
+        QCOMPARE(::chmod(QFile::encodeName(run).constData(), mode_t(mode)), 0);
+        if (runtime == "other user" && ::chown(QFile::encodeName(run).constData(), 65534, 65534) != 0)
+            QSKIP("giving a folder to another user needs root");
+        env.runtimeDir = run;
+    } else if (runtime == "link") {
+        QVERIFY(!t.MakeRuntime("real-run").isEmpty());
+        QVERIFY(QFile::link(t.root() + "/real-run", run));
+        env.runtimeDir = run;
+    } else if (runtime == "relative") {
+        env.runtimeDir = "run";
+    } else if (runtime == "missing") {
+        env.runtimeDir = run;
+    } else if (runtime == "file") {
+        WriteBytes(run, "x");
+        env.runtimeDir = run;
+    }
+    const ProgramFolders f = LocateFolders(t.MakeInstalled(), env);
+    QCOMPARE(f.tempDir, used ? run + "/velmora/" : t.root() + "/home/.cache/velmora/");
+    // The folder chosen is made private, and nothing is told: the cache is a usable folder.
+    PrepareFolders(f);
+    QCOMPARE(Mode(f.tempDir), 0700);
+}
+
 void TstFolders::privateTempFolder_data() {
     QTest::addColumn<QString>("existing"); // what stands at the temporary folder's place already
     QTest::addColumn<QString>("error");    // empty: made private
@@ -137,10 +188,10 @@ void TstFolders::privateTempFolder() {
     QFETCH(QString, error);
     FolderTree t;
     FolderEnvironment env = t.Env();
-    env.runtimeDir = t.root() + "/run";
+    env.runtimeDir = t.MakeRuntime();
     const ProgramFolders f = LocateFolders(t.MakeInstalled(), env);
     const QString temp = QDir::cleanPath(f.tempDir);
-    QVERIFY(QDir().mkpath(t.root() + "/run"));
+    QCOMPARE(temp, env.runtimeDir + "/velmora");
     if (existing == "dir 0755") {
         QVERIFY(QDir().mkdir(temp));
         QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0755) == 0);

@@ -336,7 +336,9 @@ void TstListFile::failedSaveKeepsOldFile() {
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    QCOMPARE(message, QStringLiteral("Stream write error"));
+    QVERIFY2(message.startsWith(QStringLiteral("Stream write error\n")), qPrintable(message));
+    QVERIFY2(message.contains(path("list.dat")) && message.contains(QStringLiteral("В файле остался прежний текст")),
+             qPrintable(message));
     QCOMPARE(ReadBytes(path("list.dat")), before);
     QVERIFY(Leftovers(dir_->path()).isEmpty());
 }

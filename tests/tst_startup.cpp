@@ -224,8 +224,7 @@ void TstStartup::windowOfInstalledCopy() {
     FolderTree t;
     const QString exe = t.MakeInstalled();
     FolderEnvironment env = t.Env();
-    env.runtimeDir = t.root() + "/run";
-    QVERIFY(QDir().mkpath(env.runtimeDir));
+    env.runtimeDir = t.MakeRuntime();
     SetFolderEnvironmentForTesting(&env);
     SetExecutablePathForTesting(exe + "velmora");
     const QStringList prefixBefore = t.Snapshot(t.root() + "/prefix");

@@ -187,7 +187,7 @@ void WriteValue(const QString& file, const QString& section, const QString& key,
         data += '[' + sectionBytes + "]\r\n" + entry + "\r\n";
     }
 
-    if (ReplaceFileContent(file, data) != ReplaceFileResult::Ok)
+    if (!ReplaceFileContent(file, data).Ok())
         throw EIniFileException(QStringLiteral("Unable to write to ") + file);
 }
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
 [[noreturn]] void CannotOpen(const QString& path) {
@@ -15,6 +17,13 @@ namespace {
 }
 
 [[noreturn]] void TooLong() { throw EOutOfResources(QStringLiteral("Text exceeds memo capacity")); }
+
+// What a failed write came to; the file keeps its old text either way.
+QString WriteFailure(const QString& path, const FileWrite& written) {
+    const QString cause = written.NoSpace() ? QStringLiteral("на диске не хватает места")
+                                            : QStringLiteral("ошибка записи (%1)").arg(QString::fromLocal8Bit(std::strerror(written.error)));
+    return QStringLiteral("Список не сохранён в «%1»: %2. В файле остался прежний текст.").arg(path, cause);
+}
 
 // Longest line text quoted in a message.
 constexpr qsizetype kQuotedLine = 100;
@@ -155,13 +164,15 @@ QString LoadListFile(const QString& path, qsizetype capacity, ListEncoding* enco
 
 void SaveListFile(const QString& path, const QString& text, ListEncoding encoding) {
     const QByteArray bytes = ListFileBytes(text, encoding);
-    switch (ReplaceFileContent(path, bytes)) {
+    const FileWrite written = ReplaceFileContent(path, bytes);
+    switch (written.result) {
     case ReplaceFileResult::Ok:
         return;
     case ReplaceFileResult::CannotCreate:
     case ReplaceFileResult::RenameFailed:
+    case ReplaceFileResult::Exists:
         throw EFCreateError(QStringLiteral("Cannot create file %1").arg(path));
     case ReplaceFileResult::WriteFailed:
-        throw EWriteError(QStringLiteral("Stream write error"));
+        throw EWriteError(QStringLiteral("Stream write error\n") + WriteFailure(path, written));
     }
 }

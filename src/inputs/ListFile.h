@@ -17,8 +17,9 @@ enum class ListEncoding {
 // to the encoding the file was read in. Raises EFOpenError.
 QString LoadListFile(const QString& path, qsizetype capacity, ListEncoding* encoding = nullptr);
 
-// Writes the whole text in the encoding. The old file stays as it was unless the new one is
-// complete. Raises EEncodingError (nothing written) for a character the encoding cannot hold,
+// Writes the whole text in the encoding (see ReplaceFileContent: into the file itself where a
+// rename would lose its owner, links or folder). The old file keeps its text unless the new one
+// is complete. Raises EEncodingError (nothing written) for a character the encoding cannot hold,
 // EFCreateError, EWriteError.
 void SaveListFile(const QString& path, const QString& text, ListEncoding encoding = ListEncoding::Windows1251);
 

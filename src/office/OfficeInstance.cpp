@@ -1,7 +1,9 @@
 #include "office/OfficeInstance.h"
 
 #include "util/Exceptions.h"
+#include "os/Folders.h"
 #include "os/Process.h"
+#include "os/ReplaceFile.h"
 #include "os/RunningProcesses.h"
 #include "office/Failure.h"
 #include "office/LibreOffice.h"
@@ -10,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
@@ -21,7 +22,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <mutex>
-#include <pwd.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,14 +38,6 @@ constexpr const char* kOfficeRegistry = "/usr/lib/libreoffice/share/registry/mai
 constexpr int kMaxSlots = 64;
 // Written beside a profile made with the settings below; a profile of another version is made anew.
 constexpr const char* kProfileVersion = "velmora-profile 1\n";
-
-QString HomeDir() {
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return QString::fromLocal8Bit(h);
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return QString::fromLocal8Bit(pw->pw_dir);
-    return QStringLiteral("/");
-}
 
 // FNV-1a: stable across runs and Qt versions, unlike qHash.
 std::uint32_t StableHash(const QByteArray& bytes) {
@@ -196,12 +188,7 @@ bool SettingsIntact(const QString& file) {
 
 QByteArray ProfileSettings() { return HardenedSettings(); }
 
-QString CacheFolder() {
-    // A relative XDG_CACHE_HOME is to be ignored.
-    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-    const QString base = xdg.startsWith(u'/') ? xdg : HomeDir() + QStringLiteral("/.cache");
-    return QDir::cleanPath(base + QStringLiteral("/velmora"));
-}
+QString CacheFolder() { return QDir::cleanPath(UserCacheFolder(CurrentFolderEnvironment())); }
 
 QString PipeName(const QString& profileFolder) {
     return QStringLiteral("velmora-%1-%2")
@@ -273,11 +260,9 @@ void OfficeInstance::MakeProfile() {
     const QString user = profile_ + QStringLiteral("/user");
     if (!MakeFolder(profile_) || !QDir().mkpath(user))
         Raise(Failure::ProfileNotMade, {.path = profile_});
-    QSaveFile settings(user + QStringLiteral("/registrymodifications.xcu"));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write(HardenedSettings()) < 0 || !settings.commit())
+    if (!ReplaceFileContent(user + QStringLiteral("/registrymodifications.xcu"), HardenedSettings()).Ok())
         Raise(Failure::ProfileNotMade, {.path = user});
-    QFile made(slot_ + QStringLiteral("/made"));
-    if (!made.open(QIODevice::WriteOnly) || made.write(kProfileVersion) < 0)
+    if (!ReplaceFileContent(slot_ + QStringLiteral("/made"), QByteArrayView(kProfileVersion)).Ok())
         Raise(Failure::ProfileNotMade, {.path = slot_});
 }
 

@@ -1,5 +1,6 @@
 #include "os/Folders.h"
 
+#include "os/ReplaceFile.h"
 #include "util/Exceptions.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -88,13 +88,10 @@ bool Exists(const QString& path) {
 }
 
 // Copies the sample to target unless target exists, also when another instance copies at the
-// same moment: the copy is written beside it and then linked into place, which never replaces.
+// same moment: the copy never replaces a file.
 void CopyTemplateOnce(const QString& sample, const QString& target) {
     if (Exists(target) || !QFileInfo(sample).isFile())
         return;
-    auto fail = [&target](int error) {
-        throw Exception(QStringLiteral("Не удаётся создать файл «%1»: %2").arg(target, SystemError(error)));
-    };
     QFile in(sample);
     const auto unreadable = [&sample] {
         throw Exception(QStringLiteral("Не удаётся прочитать образец шаблона «%1»").arg(sample));
@@ -104,32 +101,9 @@ void CopyTemplateOnce(const QString& sample, const QString& target) {
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         unreadable();
-
-    QByteArray work = Native(target + QStringLiteral(".~velmora-copy-") + QString::number(::getpid()));
-    const int fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        fail(errno);
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    int error = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        data += n;
-        left -= n;
-    }
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::link(work.constData(), Native(target).constData()) != 0 && errno != EEXIST)
-        error = errno;
-    ::unlink(work.constData());
-    if (error)
-        fail(error);
+    const FileWrite written = CreateFileContent(target, bytes);
+    if (!written.Ok() && written.result != ReplaceFileResult::Exists)
+        throw Exception(QStringLiteral("Не удаётся создать файл «%1»: %2").arg(target, SystemError(written.error)));
 }
 
 bool AccessWritable(const QString& dir) { return ::access(Native(dir).constData(), W_OK) == 0; }
@@ -151,6 +125,20 @@ FolderEnvironment FolderEnvironment::FromProcess() {
     return env;
 }
 
+QString UserCacheFolder(const FolderEnvironment& env) {
+    return WithSlash(BaseFolder(env.cacheHome, env.home, ".cache") + QStringLiteral("/velmora"));
+}
+
+bool UsableRuntimeFolder(const QString& dir) {
+    if (!QDir::isAbsolutePath(dir))
+        return false;
+    // What the freedesktop rules ask of it: a folder of this user that only this user can enter
+    // (not one left in the environment by su, nor a file).
+    struct stat st;
+    return ::stat(Native(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
 QString InstalledDataFromExe() { return WithSlash(QStringLiteral(VELMORA_DATA_FROM_BIN)); }
 
 ProgramFolders LocateFolders(const QString& exeDir, const FolderEnvironment& env) {
@@ -167,9 +155,8 @@ ProgramFolders LocateFolders(const QString& exeDir, const FolderEnvironment& env
     f.settingsDir = WithSlash(BaseFolder(env.configHome, env.home, ".config") + QStringLiteral("/velmora"));
     f.templateDir = WithSlash(BaseFolder(env.dataHome, env.home, ".local/share") + QStringLiteral("/velmora"));
     // The runtime folder is the user's alone and emptied at log-out; without one, the cache.
-    const QString tempBase = QDir::isAbsolutePath(env.runtimeDir) ? env.runtimeDir
-                                                                   : BaseFolder(env.cacheHome, env.home, ".cache");
-    f.tempDir = WithSlash(tempBase + QStringLiteral("/velmora"));
+    f.tempDir = UsableRuntimeFolder(env.runtimeDir) ? WithSlash(env.runtimeDir + QStringLiteral("/velmora"))
+                                                     : UserCacheFolder(env);
     f.dialogDir = f.templateDir;
     f.sampleTemplate = QDir::cleanPath(installed ? installedSample : exeDir + name);
     return f;

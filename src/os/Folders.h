@@ -11,7 +11,7 @@ struct FolderEnvironment {
     QString configHome; // XDG_CONFIG_HOME; empty or relative means ~/.config
     QString dataHome;   // XDG_DATA_HOME; empty or relative means ~/.local/share
     QString cacheHome;  // XDG_CACHE_HOME; empty or relative means ~/.cache
-    QString runtimeDir; // XDG_RUNTIME_DIR; empty or relative means none
+    QString runtimeDir; // XDG_RUNTIME_DIR; used only when UsableRuntimeFolder, else the cache
     // May this user create files in the folder (false on a read-only mount, also for root)?
     std::function<bool(const QString& dir)> canWrite;
 
@@ -30,6 +30,13 @@ struct ProgramFolders {
 
 // The name of the default template, in the template folder and in the sample's folder.
 inline constexpr const char* DefaultTemplateName = "Velmora.doc";
+
+// The program's folder in the user's cache: $XDG_CACHE_HOME/velmora/, else ~/.cache/velmora/.
+QString UserCacheFolder(const FolderEnvironment& env);
+
+// A runtime folder that may hold the user's private files: an existing folder owned by this
+// user with mode 0700.
+bool UsableRuntimeFolder(const QString& dir);
 
 // Where the installed sample lies, relative to the executable's folder ("../share/velmora/").
 QString InstalledDataFromExe();

@@ -1,17 +1,37 @@
 #pragma once
-// Replacing a file's whole content so that it is never left half-written: the new content goes
-// into a temporary file beside the old one, is flushed to disk and then renamed over it.
+// The one way the program writes a whole file so that it is never left half-written: the new
+// content goes into a temporary file beside the old one, is flushed to disk and then renamed over
+// it. Where a rename would lose the file (its owner, its other links) or the folder takes no new
+// file, the content is written into the existing file instead, the old content kept until the
+// new one is complete.
 #include <QByteArrayView>
 #include <QString>
 
 enum class ReplaceFileResult {
     Ok,
-    CannotCreate, // the temporary file could not be made, or the target is not a writable plain file
-    WriteFailed,  // writing or flushing the content failed
+    CannotCreate, // the file could not be made or opened, or the target is not a writable plain file
+    WriteFailed,  // writing or flushing the content failed; the old content is in place
     RenameFailed, // the content could not be put in place
+    Exists,       // CreateFileContent only: a file of that name is there already
 };
 
-// A symbolic link is followed, so the file it points to is replaced, not the link.
-// An existing file's permission bits (and, where allowed, owner) are kept; a file we may not
-// write to is not replaced.
-ReplaceFileResult ReplaceFileContent(const QString& path, QByteArrayView content);
+struct FileWrite {
+    ReplaceFileResult result = ReplaceFileResult::Ok;
+    int error = 0;        // the system's error number of the failure
+    bool inPlace = false; // written into the existing file rather than renamed over it
+
+    bool Ok() const { return result == ReplaceFileResult::Ok; }
+    // The disk (or the user's quota) had no room for the content.
+    bool NoSpace() const;
+};
+
+// A symbolic link is followed, so the file it points to is replaced, not the link. An existing
+// file's permission bits, ACL and (where allowed) owner are kept; a file we may not write to is
+// not replaced. The file is written in place when it has more than one link, belongs to another
+// user, or its folder cannot take a new file.
+FileWrite ReplaceFileContent(const QString& path, QByteArrayView content);
+
+// Makes the file with that content unless one of that name exists (Exists), also when another
+// process makes it at the same moment: nothing is ever replaced, and the file appears whole or
+// not at all.
+FileWrite CreateFileContent(const QString& path, QByteArrayView content);

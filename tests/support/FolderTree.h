@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 // A tree in a temporary folder: an installed prefix, a plain copy, and a home.
 struct FolderTree {
     QTemporaryDir dir;
@@ -24,6 +26,13 @@ struct FolderTree {
         QDir().mkpath(root() + "/copy");
         WriteBytes(root() + "/copy/Velmora.doc", "sample beside");
         return root() + "/copy/";
+    }
+    // A runtime folder as the session makes it: the user's, mode 0700.
+    QString MakeRuntime(const QString& name = QStringLiteral("run")) const {
+        const QString path = root() + u'/' + name;
+        if (!QDir().mkpath(path) || ::chmod(QFile::encodeName(path).constData(), 0700) != 0)
+            return {};
+        return path;
     }
     FolderEnvironment Env(bool writable = true) const {
         FolderEnvironment env;

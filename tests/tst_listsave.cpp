@@ -1,0 +1,186 @@
+// Saving a list over a file that a rename would spoil: one of another owner, one with a second
+// name, one in a folder that takes no new file, one with an ACL. The file itself is written and
+// keeps its owner, mode, links and ACL; a failed write leaves the old text and says so.
+#include "inputs/ListFile.h"
+#include "support/Files.h"
+#include "util/Exceptions.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+struct Identity {
+    uid_t uid;
+    gid_t gid;
+};
+
+// Acts as another user for the lifetime of the object (only root can).
+class ActingAs {
+public:
+    explicit ActingAs(Identity who) {
+        if (who.uid == ::geteuid())
+            return;
+        active_ = ::setegid(who.gid) == 0 && ::seteuid(who.uid) == 0;
+    }
+    ~ActingAs() {
+        if (active_) {
+            ::seteuid(0);
+            ::setegid(0);
+        }
+    }
+
+private:
+    bool active_ = false;
+};
+
+struct stat Stat(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+void Own(const QString& path, Identity who, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chown(name.constData(), who.uid, who.gid), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+}
+
+// An access ACL that also lets user nobody read: the raw form the system stores.
+QByteArray SampleAcl() {
+    QByteArray acl;
+    auto put32 = [&acl](quint32 v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
+    auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&perm), 2);
+        put32(id);
+    };
+    put32(2); // version
+    entry(0x01, 6, 0xFFFFFFFFu); // owner rw
+    entry(0x02, 4, kNobody);     // user nobody r
+    entry(0x04, 4, 0xFFFFFFFFu); // group r
+    entry(0x10, 6, 0xFFFFFFFFu); // mask rw
+    entry(0x20, 0, 0xFFFFFFFFu); // others none
+    return acl;
+}
+
+QByteArray Acl(const QString& path) {
+    char buf[256];
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", buf, sizeof buf);
+    return n > 0 ? QByteArray(buf, n) : QByteArray();
+}
+
+} // namespace
+
+class TstListSave : public QObject {
+    Q_OBJECT
+private slots:
+    void keepsTheFile_data();
+    void keepsTheFile();
+    void failedWriteInPlaceKeepsOldText();
+};
+
+void TstListSave::keepsTheFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("asNobody"); // saved by another user than the file's folder's owner
+    QTest::addColumn<bool>("inPlace");  // the same file afterwards (else a new one renamed over it)
+    QTest::newRow("own file in own folder") << "own" << false << false;
+    QTest::newRow("shared file of another owner") << "shared" << false << true;
+    QTest::newRow("shared file, folder not the saver's") << "shared-root" << true << true;
+    QTest::newRow("hard-linked file") << "hardlink" << false << true;
+    QTest::newRow("file in a folder that takes no new file") << "read-only folder" << true << true;
+    QTest::newRow("file with an ACL") << "acl" << false << false;
+}
+
+void TstListSave::keepsTheFile() {
+    QFETCH(QString, kind);
+    QFETCH(bool, asNobody);
+    QFETCH(bool, inPlace);
+    const bool root = ::geteuid() == 0;
+    if (!root && kind != "own" && kind != "hardlink" && kind != "acl")
+        QSKIP("files of another user need root");
+    QTemporaryDir tmp;
+    QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0755) == 0); // another user may pass
+    const QString folder = tmp.path() + "/lists";
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + "/Список.dat";
+    WriteBytes(file, "old text\r\nof the list\r\n");
+    const Identity me{::geteuid(), ::getegid()};
+    const Identity nobody{kNobody, kNogroup};
+    if (kind == "own" || kind == "acl") {
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    } else if (kind == "shared") {
+        Own(file, nobody, 0666);
+    } else if (kind == "shared-root") {
+        Own(file, me, 0666);
+    } else if (kind == "hardlink") {
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + ".link").constData()), 0);
+    } else if (kind == "read-only folder") {
+        Own(file, nobody, 0644);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0); // root's: nobody makes no file here
+    }
+    if (kind == "acl" && ::setxattr(QFile::encodeName(file).constData(), "system.posix_acl_access",
+                                    SampleAcl().constData(), size_t(SampleAcl().size()), 0) != 0)
+        QSKIP("this file system keeps no ACL");
+    const struct stat before = Stat(file);
+    const QByteArray aclBefore = Acl(file);
+
+    const QString text = QStringLiteral("Иванов Иван\r\nПетрова Анна");
+    {
+        ActingAs saver(asNobody ? nobody : me);
+        if (asNobody)
+            QCOMPARE(::geteuid(), kNobody);
+        SaveListFile(file, text);
+    }
+
+    const struct stat after = Stat(file);
+    QCOMPARE(ReadBytes(file), QByteArray("\xC8\xE2\xE0\xED\xEE\xE2 \xC8\xE2\xE0\xED\r\n\xCF\xE5\xF2\xF0\xEE\xE2\xE0 \xC0\xED\xED\xE0"));
+    QCOMPARE(after.st_ino == before.st_ino, inPlace);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(Acl(file), aclBefore);
+    if (kind == "hardlink")
+        QCOMPARE(ReadBytes(file + ".link"), ReadBytes(file));
+    QVERIFY(Leftovers(folder).isEmpty());
+}
+
+void TstListSave::failedWriteInPlaceKeepsOldText() {
+    QTemporaryDir tmp;
+    const QString file = tmp.path() + "/list.dat";
+    const QByteArray old("old\r\nlist\r\n");
+    WriteBytes(file, old);
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + ".link").constData()), 0);
+    // A file size limit makes the longer text fail, for root too.
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        SaveListFile(file, QStringLiteral("a much longer new list\r\nwith two lines"));
+    } catch (const EWriteError& e) {
+        message = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY2(message.contains(file) && message.contains(QStringLiteral("В файле остался прежний текст")), qPrintable(message));
+    QCOMPARE(ReadBytes(file), old);
+    QCOMPARE(ReadBytes(file + ".link"), old);
+    QCOMPARE(Stat(file).st_nlink, nlink_t(2));
+}
+
+QTEST_GUILESS_MAIN(TstListSave)
+#include "tst_listsave.moc"
