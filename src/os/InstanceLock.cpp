@@ -45,10 +45,10 @@ InstanceLock::~InstanceLock() {
 }
 
 QString InstanceLockFolder() {
-    // Without a runtime folder nothing is written for this: a copy run beside its files leaves the
+    // Without a usable runtime folder nothing is written for this: a copy run beside its files leaves the
     // user's folders alone, and stands where the first would.
     const FolderEnvironment env = CurrentFolderEnvironment();
-    if (QDir::isAbsolutePath(env.runtimeDir))
+    if (UsableRuntimeFolder(env.runtimeDir))
         return QDir::cleanPath(env.runtimeDir + QStringLiteral("/velmora"));
     return {};
 }

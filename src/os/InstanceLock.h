@@ -21,5 +21,5 @@ private:
 };
 
 // The folder for the locks: velmora/ in the runtime folder, which the session empties; empty when
-// there is no runtime folder.
+// there is no usable one (UsableRuntimeFolder).
 QString InstanceLockFolder();
