@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -263,11 +264,13 @@ void TstOfficeWorker::child() {
     static SaysWhenDestroyed says;
     static Gate gate;
     static OfficeWorker worker; // never stopped: the exit alone deals with its thread
+    static std::atomic<bool> released{false};
     struct Held {
         std::thread::id on;
         ~Held() {
             if (std::this_thread::get_id() == on)
                 std::printf("released on the worker\n");
+            released = true;
         }
     };
     const bool returns = call == QStringLiteral("returns");
@@ -284,7 +287,10 @@ void TstOfficeWorker::child() {
         Clock::now() + 100ms);
     std::printf("%s\n", done ? "done" : "given up");
     std::fflush(stdout);
-    gate.Open(); // the call returns as the exit begins
+    // The call returns; its thread has only to end when the exit begins.
+    gate.Open();
+    if (returns)
+        QTRY_VERIFY_WITH_TIMEOUT(released, 60000);
     std::exit(7);
 }
 

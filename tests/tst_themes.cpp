@@ -171,6 +171,8 @@ void TstThemes::themeFontKeepsLayout() {
     QStringList wrong;
     for (QWidget* top : {static_cast<QWidget*>(&f), static_cast<QWidget*>(&about)})
         for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (w->window() != top)
+                continue; // a window of its own (the wait window) is laid out for its font
             const QFont font = w->font();
             // Only Label1 is bold, and the About comment a pixel smaller, as the layout has them.
             const bool boldHere = w == f.Label1;

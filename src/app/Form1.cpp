@@ -9,6 +9,8 @@
 #include "os/Folders.h"
 #include "printing/Pacing.h"
 #include "ui/Guard.h"
+#include "ui/WaitWindow.h"
+#include "ui/widgets/SpeedButton.h"
 #include "ui/widgets/Memo.h"
 #include "ui/widgets/RadioGroup.h"
 #include "ui/widgets/SpinEdit.h"
@@ -33,6 +35,11 @@ TForm1::TForm1(std::unique_ptr<IOfficeServer> office)
     merge_ = std::make_unique<MergeStep>(WordApplication1, WordDocument1);
     printRun_ = std::make_unique<PrintRun>(static_cast<IPrintRunView&>(*this), *merge_, WordApplication1);
     BindEvents();
+    // Long waits for the office or the printer show what they wait for; the close button
+    // still asks to close meanwhile.
+    waitWindow_ = new WaitWindow(this);
+    waitWindow_->LetThrough(SpeedButton6);
+    SetWaitObserver(waitWindow_);
     // An error in start-up ends it where it arose; the window still opens.
     RunGuarded([this] { FormCreate(); });
 }

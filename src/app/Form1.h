@@ -32,6 +32,7 @@ class TSpeedButton;
 class TSpinEdit;
 class TTabbedNotebook;
 class TTimer;
+class WaitWindow;
 
 class TForm1 : public TForm, private IPrintRunView {
     Q_OBJECT
@@ -164,5 +165,6 @@ private:
     std::unique_ptr<MergeStep> merge_;
     std::unique_ptr<PrintRun> printRun_;
     TAboutBox* aboutBox_ = nullptr;
+    WaitWindow* waitWindow_ = nullptr; // over this window during a long wait; a child of it
     QSet<QString> toldPathProblems_;
 };

@@ -75,8 +75,15 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
                          [printer, check](WorkerObjects&) { return OfficeModule().UnfinishedJobs(printer, check); });
     };
     const auto giveUp = std::chrono::steady_clock::now() + bounds_.fullQueue;
+    // The user sees this wait and may give it up; the questions inside it are part of it.
+    VisibleWait forRoom({WaitSubject::RoomInQueue, printer});
+    const auto givenUp = [&] {
+        if (forRoom.Ended())
+            Raise(Failure::QueueWaitEnded, {.printer = printer});
+    };
     int waiting = waitingJobs();
     for (;;) {
+        givenUp();
         if (waiting == 0)
             Raise(Failure::JobRefused, {.printer = printer});
         const auto now = std::chrono::steady_clock::now();
@@ -84,6 +91,7 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
             Raise(Failure::QueueFull, {.printer = printer, .bound = bounds_.fullQueue});
         OfficeCallSignal never;
         WaitForOfficeCall(never, std::min(giveUp, now + kFullQueuePoll));
+        givenUp();
         const int stillWaiting = waitingJobs();
         if (stillWaiting >= waiting) {
             waiting = stillWaiting;

@@ -45,7 +45,7 @@ LibreOfficeServer::~LibreOfficeServer() {
     JoinAbandonedWorkers(kAbandonedJoinBound);
 }
 
-void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds bound) {
+void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds bound, bool endedByUser) {
     // The worker was given up in its call, with the connection and the documents it keeps; it
     // lets go of them once the office is gone. The next use starts both afresh.
     if (connecting_)
@@ -55,6 +55,8 @@ void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds boun
     ForgetDocuments();
     session_ = {};
     lost_.reset();
+    if (endedByUser)
+        Raise(Failure::OfficeWaitEnded, {.operation = operation});
     Raise(Failure::OfficeHung, {.operation = operation, .bound = bound});
 }
 

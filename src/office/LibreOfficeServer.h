@@ -77,8 +77,9 @@ public:
     // The connection as the worker keeps it.
     Kept<Session> SessionName() const { return session_; }
 
-    // Runs `task` (given the worker's objects) on the worker within `bound`; `operation` names
-    // it in the error when the office does not answer in time.
+    // Runs `task` (given the worker's objects) on the worker within `bound`, a wait the user sees
+    // and may end; `operation` names it in the error when the office does not answer in time or
+    // the user ended the wait.
     template <class R, class F>
     R Call(Operation operation, std::chrono::milliseconds bound, F task);
     template <class F>
@@ -96,7 +97,8 @@ public:
     }
 
 private:
-    [[noreturn]] void Hung(Operation operation, std::chrono::milliseconds bound);
+    // The office did not answer: past the bound, or the user ended the wait. Ends it.
+    [[noreturn]] void Hung(Operation operation, std::chrono::milliseconds bound, bool endedByUser);
     void DropIfLost() noexcept;
     void ForgetDocuments() noexcept;
     std::vector<std::shared_ptr<LibreOfficeDocument>> DocumentsOpen();
@@ -118,6 +120,7 @@ inline bool LibreOfficeDocument::IsOpen() const { return server_ && doc_ && serv
 template <class R, class F>
 inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds bound, F task) {
     std::optional<R> result;
+    VisibleWait wait({WaitSubject::OfficeAnswer});
     try {
         result = worker_.Call<R>(std::move(task), std::chrono::steady_clock::now() + bound);
     } catch (...) {
@@ -125,7 +128,7 @@ inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds 
         throw;
     }
     if (!result)
-        Hung(operation, bound);
+        Hung(operation, bound, wait.Ended());
     DropIfLost();
     return std::move(*result);
 }

@@ -15,6 +15,8 @@ namespace {
 
 int g_inFlight = 0; // window thread only
 std::vector<std::function<void()>> g_afterCall;
+IWaitObserver* g_observer = nullptr;
+int g_visibleWaits = 0;
 
 bool OnWindowThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -24,6 +26,27 @@ bool OnWindowThread() {
 } // namespace
 
 bool OfficeCallInFlight() { return OnWindowThread() && g_inFlight > 0; }
+
+void SetWaitObserver(IWaitObserver* observer) { g_observer = observer; }
+IWaitObserver* CurrentWaitObserver() { return g_observer; }
+
+VisibleWait::VisibleWait(const WaitSubject& subject) : counted_(OnWindowThread()) {
+    if (!counted_)
+        return;
+    outermost_ = g_visibleWaits++ == 0;
+    if (outermost_ && g_observer)
+        g_observer->WaitBegan(subject);
+}
+
+VisibleWait::~VisibleWait() {
+    if (!counted_)
+        return;
+    --g_visibleWaits;
+    if (outermost_ && g_observer)
+        g_observer->WaitEnded();
+}
+
+bool VisibleWait::Ended() const { return outermost_ && g_observer && g_observer->EndRequested(); }
 
 void AfterOfficeCall(std::function<void()> action) {
     if (!OfficeCallInFlight()) {
@@ -88,18 +111,30 @@ bool WaitForOfficeCall(OfficeCallSignal& signal, std::chrono::steady_clock::time
     busyCursor.setSingleShot(true);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(&busyCursor, &QTimer::timeout, [&busy] {
+            if (g_observer && g_observer->TakesInput())
+                return;
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             busy = true;
         });
         busyCursor.start(int(kBusyCursorAfter.count()));
     }
 
+    // Only a wait that is a visible wait's alone may be ended by the user: one inside a longer
+    // wait (a question to the print service while waiting for room) runs to its end.
+    const bool endable = g_visibleWaits == 1;
     bool done = false;
     for (;;) {
         done = signal.IsDone();
-        if (done || remaining().count() <= 0)
+        if (done || remaining().count() <= 0 || (endable && g_observer && g_observer->EndRequested()))
             break;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        const bool windowUp = g_observer && g_observer->TakesInput();
+        if (windowUp && busy) {
+            // The wait window says what is going on, and must be usable.
+            QGuiApplication::restoreOverrideCursor();
+            busy = false;
+        }
+        QCoreApplication::processEvents(windowUp ? QEventLoop::WaitForMoreEvents
+                                                 : QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
     {
         std::lock_guard lock(signal.mutex_);
