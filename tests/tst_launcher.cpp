@@ -1,5 +1,6 @@
 #include "inputs/Launcher.h"
 #include "inputs/TemplateCommands.h"
+#include "os/Process.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 #include "support/FakeBoxes.h"
@@ -45,6 +46,8 @@ private slots:
     void failures_data();
     void failures();
     void noReportIsSilent();
+    void lateFailureIsTold_data();
+    void lateFailureIsTold();
     void editTemplate_data();
     void editTemplate();
     void chooseTemplate();
@@ -94,7 +97,8 @@ void TstLauncher::cleanup() {
     SetMessageBoxes(nullptr);
     SetFileDialogRunner(nullptr);
     qputenv("PATH", (bin_ + ":/usr/bin:/bin").toUtf8());
-    // Nothing is left for us to reap: the opener was handed to init.
+    // Nothing is left for us to reap once the watch is over: the opener was handed to init.
+    QTRY_COMPARE_WITH_TIMEOUT(WatchesInProgress(), 0, 15000);
     errno = 0;
     QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1);
     QCOMPARE(errno, ECHILD);
@@ -236,6 +240,54 @@ void TstLauncher::noReportIsSilent() {
     QVERIFY(!RunCommand(false, QStringLiteral("start \"/nonexistent.doc\""), 3));
     QCOMPARE(boxes_.beeps.size(), before);
     QVERIFY(boxes_.Texts("launch").isEmpty());
+}
+
+// A program that was started but ends with a failure within a few seconds (xdg-open with no
+// program for the file's type) is told with the launch error box and its code, after the
+// launch has returned: the window is not held meanwhile. One that succeeds, or still runs when
+// the watch is over, is not told.
+void TstLauncher::lateFailureIsTold_data() {
+    QTest::addColumn<QByteArray>("opener"); // the stand-in xdg-open's script after its first line
+    QTest::addColumn<bool>("asCommand");    // through RunCommand with the opener by its path
+    QTest::addColumn<int>("code");          // 0: nothing told
+    QTest::newRow("no program for the type") << QByteArray("sleep 0.5\necho 'No applications found' >&2\nexit 3\n")
+                                             << false << 31;
+    QTest::newRow("file went missing") << QByteArray("exit 2\n") << false << 2;
+    QTest::newRow("no permission to read") << QByteArray("exit 5\n") << false << 5;
+    QTest::newRow("the action failed") << QByteArray("exit 4\n") << false << 31;
+    QTest::newRow("killed") << QByteArray("kill -9 $$\n") << false << 31;
+    QTest::newRow("a program named, exits non-zero") << QByteArray("sleep 0.5\nexit 1\n") << true << 31;
+    QTest::newRow("opened") << QByteArray("exit 0\n") << false << 0;
+    QTest::newRow("still running after the watch") << QByteArray("sleep 7\nexit 3\n") << false << 0;
+}
+
+void TstLauncher::lateFailureIsTold() {
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, asCommand);
+    QFETCH(int, code);
+    const QString other = dir_.filePath("late-bin");
+    QVERIFY(QDir().mkpath(other));
+    WriteBytes(other + "/xdg-open", "#!/bin/sh\n" + opener, true);
+    qputenv("PATH", (other + ":/usr/bin:/bin").toUtf8());
+    const QString path = dir_.filePath("docs/late.doc");
+    WriteBytes(path, "doc");
+    const QString commandLine = asCommand ? QStringLiteral("\"") + other + QStringLiteral("/xdg-open\" \"") + path + u'"'
+                                          : QStringLiteral("start \"") + path + u'"';
+    QElapsedTimer t;
+    t.start();
+    const bool started = asCommand ? RunCommand(true, commandLine, 1) : OpenDocument(true, path, SW_SHOWMAXIMIZED);
+    QVERIFY(started);
+    QVERIFY2(t.elapsed() < 400, qPrintable(QString::number(t.elapsed()))); // not held for the program
+    QVERIFY(boxes_.Texts("launch").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(WatchesInProgress(), 0, 15000);
+    if (code == 0) {
+        QVERIFY(boxes_.Texts("launch").isEmpty());
+        QVERIFY(boxes_.beeps.isEmpty());
+        return;
+    }
+    QCOMPARE(boxes_.Texts("launch"), QStringList{QStringLiteral("ОШИБКА ЗАПУСКА : ") + commandLine +
+                                                 QStringLiteral("  (КодОшибки=") + QString::number(code) + u')'});
+    QCOMPARE(boxes_.beeps, QList<unsigned>{16u});
 }
 
 void TstLauncher::editTemplate_data() {

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <optional>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +60,8 @@ private slots:
     void failures();
     void findProgram();
     void runningProcesses();
+    void watchedExit_data();
+    void watchedExit();
 
 private:
     QTemporaryDir dir_;
@@ -143,6 +146,48 @@ void TstProcess::failures() {
         WriteFile(program, content, executable);
     const DetachedStart started = StartDetached(QFile::encodeName(program), {"prog"});
     QCOMPARE(started.error, error);
+}
+
+// A watched start returns at once; how the program ended comes later from the event loop,
+// and afterwards nothing is left for us to reap.
+void TstProcess::watchedExit_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("exits 0") << QByteArray("exit 0\n") << true << 0 << 0;
+    QTest::newRow("exits 3 after a while") << QByteArray("sleep 0.4\nexit 3\n") << true << 3 << 0;
+    QTest::newRow("killed") << QByteArray("kill -9 $$\n") << true << 0 << SIGKILL;
+    QTest::newRow("outlives the watch") << QByteArray("sleep 3\n") << false << 0 << 0;
+}
+
+void TstProcess::watchedExit() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, ended);
+    QFETCH(int, status);
+    QFETCH(int, signal);
+    const QString program = dir_.filePath(QStringLiteral("watched-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+    WriteFile(program, "#!/bin/sh\n" + script, true);
+    std::optional<WatchedExit> heard;
+    QElapsedTimer t;
+    t.start();
+    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(1500),
+                                               [&](const WatchedExit& exit) { heard = exit; });
+    QCOMPARE(started.error, 0);
+    QVERIFY(started.pid > 0);
+    QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(WatchesInProgress(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(heard.has_value(), 10000);
+    QCOMPARE(heard->ended, ended);
+    QCOMPARE(heard->status, status);
+    QCOMPARE(heard->signal, signal);
+    QCOMPARE(heard->Failed(), status != 0 || signal != 0);
+    QCOMPARE(WatchesInProgress(), 0);
+    // A program that cannot be run is told by the start itself; nothing is watched.
+    const DetachedStart failed = StartWatched("/nonexistent/prog", {"prog"}, std::chrono::milliseconds(1500),
+                                              [&](const WatchedExit&) { QFAIL("watched a failed start"); });
+    QCOMPARE(failed.error, ENOENT);
+    QCOMPARE(WatchesInProgress(), 0);
 }
 
 void TstProcess::findProgram() {

@@ -1,7 +1,9 @@
 #include "inputs/Launcher.h"
 
-#include "ui/MessageBoxes.h"
+#include "office/OfficeCall.h"
 #include "os/Process.h"
+#include "ui/Guard.h"
+#include "ui/MessageBoxes.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -10,11 +12,15 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
 const QString kOpener = QStringLiteral("xdg-open");
 constexpr int kStarted = 33;
+// A started program that fails within this long is told as a failed launch: xdg-open with no
+// program for the file's type, or a program that gives up at once.
+constexpr std::chrono::milliseconds kLaunchWatch{5000};
 
 int CodeOf(int error) {
     switch (error) {
@@ -37,6 +43,23 @@ int CodeOf(int error) {
     }
 }
 
+// The code of the launch error box for a program that ended with a failure: xdg-open's own
+// statuses as the system's launch codes (no such file, access denied, no program associated
+// with the file's type), anything else as "other".
+int CodeOf(const WatchedExit& exit) {
+    if (exit.signal == 0 && exit.status == 2)
+        return 2;
+    if (exit.signal == 0 && exit.status == 5)
+        return 5;
+    return 31;
+}
+
+void ShowLaunchError(int code, const QString& commandLine) {
+    MessageBeep(16);
+    MessageBoxes().LaunchError(QStringLiteral("ОШИБКА ЗАПУСКА : ") + commandLine + QStringLiteral("  (КодОшибки=") +
+                               QString::number(code) + u')');
+}
+
 bool IsStartForm(const QString& commandLine) {
     return commandLine.size() >= 8 && commandLine.startsWith(QLatin1String("start \""), Qt::CaseInsensitive) &&
            commandLine.endsWith(u'"');
@@ -44,8 +67,9 @@ bool IsStartForm(const QString& commandLine) {
 
 // Starts the program of a word list (a name or a path first, then its arguments) and returns
 // the result code. The opener's document must exist; a relative one is made absolute so that
-// the opener can never take it for an option or an address.
-int StartWords(QStringList words) {
+// the opener can never take it for an option or an address. With `failedLater`, the program is
+// watched for a while, and a failure it ends with meanwhile is handed to it with its code.
+int StartWords(QStringList words, std::function<void(int code)> failedLater = nullptr) {
     if (words.isEmpty())
         return 2;
     if (words.front() == kOpener) {
@@ -65,8 +89,25 @@ int StartWords(QStringList words) {
     QByteArray program;
     if (const int error = FindProgram(args.front(), program))
         return CodeOf(error);
-    const DetachedStart started = StartDetached(program, args);
+    DetachedStart started;
+    if (failedLater)
+        started = StartWatched(program, args, kLaunchWatch, [failedLater](const WatchedExit& exit) {
+            if (exit.Failed())
+                failedLater(CodeOf(exit));
+        });
+    else
+        started = StartDetached(program, args);
     return started.error == 0 ? kStarted : CodeOf(started.error);
+}
+
+// Tells a program's late failure with the launch error box, once no office call is in flight
+// (the box must not open inside a wait for the office).
+std::function<void(int)> TellLateFailure(bool report, const QString& commandLine) {
+    if (!report)
+        return nullptr;
+    return [commandLine](int code) {
+        AfterOfficeCall([commandLine, code] { RunGuarded([&] { ShowLaunchError(code, commandLine); }); });
+    };
 }
 
 bool Report(bool report, int code, const QString& commandLine) {
@@ -74,9 +115,7 @@ bool Report(bool report, int code, const QString& commandLine) {
         return true;
     if (!report)
         return false;
-    MessageBeep(16);
-    MessageBoxes().LaunchError(QStringLiteral("ОШИБКА ЗАПУСКА : ") + commandLine + QStringLiteral("  (КодОшибки=") +
-                               QString::number(code) + u')');
+    ShowLaunchError(code, commandLine);
     return false;
 }
 
@@ -115,9 +154,10 @@ int StartCommandLine(const QString& commandLine) { return StartWords(CommandArgu
 
 bool OpenDocument(bool report, const QString& path, quint16 /*showState*/) {
     // The opener gets the path as its one argument; the command line is only the error text.
-    return Report(report, StartWords({kOpener, path}), QStringLiteral("start \"") + path + u'"');
+    const QString commandLine = QStringLiteral("start \"") + path + u'"';
+    return Report(report, StartWords({kOpener, path}, TellLateFailure(report, commandLine)), commandLine);
 }
 
 bool RunCommand(bool report, const QString& commandLine, quint16 /*showState*/) {
-    return Report(report, StartCommandLine(commandLine), commandLine);
+    return Report(report, StartWords(CommandArguments(commandLine), TellLateFailure(report, commandLine)), commandLine);
 }

@@ -10,7 +10,10 @@
 bool OpenDocument(bool report, const QString& path, quint16 showState);
 
 // Runs a command line; on failure with report, beeps and shows the launch error box with the
-// command line and the code. showState has no meaning here and is ignored.
+// command line and the code. showState has no meaning here and is ignored. With report, a
+// started program is watched for a few seconds without holding the window: when it ends with a
+// failure meanwhile (xdg-open finding no program for the file), the same beep and box follow
+// (code 2: no such file, 5: access denied, 31: no program for the file's type or another failure).
 bool RunCommand(bool report, const QString& commandLine, quint16 showState);
 
 // The program and arguments a command line stands for. `start "<anything>"` opens <anything>

@@ -1,5 +1,8 @@
 #include "os/Process.h"
 
+#include <QAbstractEventDispatcher>
+#include <QSocketNotifier>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -7,6 +10,7 @@
 #include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -17,11 +21,14 @@ namespace {
 
 // What the children tell the parent through the pipe.
 struct Note {
-    int kind;  // kPid or kError
-    int value; // the started process id, or an errno value
+    int kind;  // kPid, kError or kExit
+    int value; // the started process id, an errno value, or a wait status
 };
 constexpr int kPid = 1;
 constexpr int kError = 2;
+constexpr int kExit = 3;
+
+int g_watches = 0; // the calling threads' watches in progress
 
 // Only async-signal-safe calls from here until exec.
 void Tell(int fd, int kind, int value) {
@@ -69,6 +76,62 @@ void CloseOnExecFromThree(long openMax) {
     ::_exit(127);
 }
 
+bool ReadNote(int fd, Note& note);
+
+long long NowMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The middle child, in a session of its own: starts the program, tells the parent its id (or why
+// it could not be run), watches it for `watchMs` when asked and tells how it ended, then goes,
+// leaving a program still running to init. Only async-signal-safe calls here.
+[[noreturn]] void RunMiddle(int fd, const char* program, char* const* argv, char* const* envp, long openMax,
+                            long long watchMs) {
+    ::setsid(); // a session of its own: our terminal's signals never reach it
+    int exec[2];
+    if (::pipe2(exec, O_CLOEXEC) != 0) {
+        Tell(fd, kError, errno);
+        ::_exit(1);
+    }
+    const pid_t grandchild = ::fork();
+    if (grandchild < 0) {
+        Tell(fd, kError, errno);
+        ::_exit(1);
+    }
+    if (grandchild == 0) {
+        ::close(exec[0]);
+        RunGrandchild(exec[1], program, argv, envp, openMax);
+    }
+    ::close(exec[1]);
+    // The pipe closes at a successful exec; a note on it is the exec's error.
+    Note note;
+    if (ReadNote(exec[0], note) && note.kind == kError) {
+        Tell(fd, kError, note.value);
+        while (::waitpid(grandchild, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(exec[0]);
+    Tell(fd, kPid, grandchild);
+    if (watchMs > 0) {
+        const long long until = NowMs() + watchMs;
+        for (;;) {
+            int status = 0;
+            if (::waitpid(grandchild, &status, WNOHANG) == grandchild) {
+                Tell(fd, kExit, status);
+                break;
+            }
+            if (NowMs() >= until)
+                break;
+            const timespec step{0, 20'000'000};
+            ::nanosleep(&step, nullptr);
+        }
+    }
+    ::_exit(0);
+}
+
 bool ReadNote(int fd, Note& note) {
     size_t got = 0;
     while (got < sizeof note) {
@@ -110,7 +173,21 @@ int FindProgram(const QByteArray& name, QByteArray& found) {
     return error;
 }
 
-DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& argv, const QByteArrayList* env) {
+namespace {
+
+// A started program, and while it is watched, the middle child and the pipe it tells through.
+struct Started {
+    DetachedStart result;
+    pid_t middle = 0;
+    int fd = -1;
+};
+
+void Reap(pid_t pid) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+Started Start(const QByteArray& program, const QByteArrayList& argv, const QByteArrayList* env, long long watchMs) {
     // Everything the children need is made before fork: after it, no allocation.
     std::vector<char*> args;
     for (const QByteArray& a : argv)
@@ -128,9 +205,12 @@ DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& arg
     if (openMax < 0 || openMax > 65536)
         openMax = 65536;
 
+    Started started;
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return {errno, 0};
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        started.result.error = errno;
+        return started;
+    }
 
     // No handler of ours may run in a child before its signals are reset.
     sigset_t all, saved;
@@ -139,40 +219,73 @@ DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& arg
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        ::setsid(); // a session of its own: our terminal's signals never reach it
-        const pid_t grandchild = ::fork();
-        if (grandchild < 0) {
-            Tell(fds[1], kError, errno);
-            ::_exit(1);
-        }
-        if (grandchild > 0) {
-            Tell(fds[1], kPid, grandchild);
-            ::_exit(0);
-        }
-        RunGrandchild(fds[1], programCopy.constData(), args.data(), envp, openMax);
+        RunMiddle(fds[1], programCopy.constData(), args.data(), envp, openMax, watchMs);
     }
     const int forkError = child < 0 ? errno : 0;
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     ::close(fds[1]);
     if (child < 0) {
         ::close(fds[0]);
-        return {forkError, 0};
+        started.result.error = forkError;
+        return started;
     }
 
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    DetachedStart result;
-    bool heard = false;
     Note note;
-    while (ReadNote(fds[0], note)) {
-        heard = true;
-        if (note.kind == kPid)
-            result.pid = note.value;
-        else if (note.kind == kError && result.error == 0)
-            result.error = note.value;
+    if (!ReadNote(fds[0], note))
+        started.result.error = ECHILD; // the middle child died before it could say anything
+    else if (note.kind == kPid)
+        started.result.pid = note.value;
+    else
+        started.result.error = note.value;
+    if (started.result.error != 0 || watchMs <= 0) {
+        ::close(fds[0]);
+        Reap(child); // it goes at once
+        return started;
     }
-    ::close(fds[0]);
-    if (!heard)
-        result.error = ECHILD; // the middle child died before it could say anything
-    return result;
+    started.middle = child;
+    started.fd = fds[0];
+    return started;
 }
+
+} // namespace
+
+DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& argv, const QByteArrayList* env) {
+    return Start(program, argv, env, 0).result;
+}
+
+DetachedStart StartWatched(const QByteArray& program, const QByteArrayList& argv, std::chrono::milliseconds watch,
+                           std::function<void(const WatchedExit&)> onEnd, const QByteArrayList* env) {
+    const bool loop = QAbstractEventDispatcher::instance() != nullptr;
+    const Started started = Start(program, argv, env, loop ? std::max<long long>(watch.count(), 1) : 0);
+    if (started.fd < 0)
+        return started.result;
+    ++g_watches;
+    // The middle child's last word comes when the program ends or the watch is over.
+    auto* notifier = new QSocketNotifier(started.fd, QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [notifier, fd = started.fd, middle = started.middle, onEnd = std::move(onEnd)] {
+                         notifier->setEnabled(false);
+                         WatchedExit exit;
+                         Note note;
+                         if (ReadNote(fd, note) && note.kind == kExit) {
+                             exit.ended = true;
+                             if (WIFEXITED(note.value))
+                                 exit.status = WEXITSTATUS(note.value);
+                             else if (WIFSIGNALED(note.value))
+                                 exit.signal = WTERMSIG(note.value);
+                         }
+                         ::close(fd);
+                         Reap(middle); // it goes right after its last word
+                         --g_watches;
+                         notifier->deleteLater();
+                         // Inside Qt's event code: nothing may leave here.
+                         try {
+                             if (onEnd)
+                                 onEnd(exit);
+                         } catch (...) {
+                         }
+                     });
+    return started.result;
+}
+
+int WatchesInProgress() { return g_watches; }

@@ -1,9 +1,12 @@
 #pragma once
 // Starting a program detached from this one: no shell, its own session, default signals,
 // standard input, output and error on /dev/null, no other descriptor of ours, and nothing
-// left for us to reap.
+// left for us to reap; its exit watched for a while when asked.
 #include <QByteArray>
 #include <QByteArrayList>
+
+#include <chrono>
+#include <functional>
 #include <sys/types.h>
 
 struct DetachedStart {
@@ -21,3 +24,21 @@ int FindProgram(const QByteArray& name, QByteArray& found);
 // through a close-on-exec pipe, so a program that cannot be run is reported, not lost.
 DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& argv,
                             const QByteArrayList* env = nullptr);
+
+// How a watched program fared during its watch.
+struct WatchedExit {
+    bool ended = false; // it ended within the watch; else it still runs, no longer watched
+    int status = 0;     // its exit status, when it exited
+    int signal = 0;     // the signal that ended it, else 0
+    bool Failed() const { return ended && (signal != 0 || status != 0); }
+};
+
+// Starts as StartDetached does, and watches the started program for `watch` without holding
+// the caller: `onEnd` runs from the calling thread's event loop once the program has ended or
+// the watch is over; it must not raise. Not called when the start itself failed (see the
+// result's error). Without an event loop on the calling thread nothing is watched.
+DetachedStart StartWatched(const QByteArray& program, const QByteArrayList& argv, std::chrono::milliseconds watch,
+                           std::function<void(const WatchedExit&)> onEnd, const QByteArrayList* env = nullptr);
+
+// How many watches are still in progress.
+int WatchesInProgress();
