@@ -70,6 +70,8 @@ QList<Row> Rows() {
         {Failure::QueueWaitEnded, {.printer = kPrinter}, {kPrinter}},
         {Failure::SchedulerUnreachable, {}, {"Служба печати"}},
         {Failure::SchedulerNoAnswer, {.bound = std::chrono::milliseconds(5'000)}, {"Служба печати", "5 с"}},
+        {Failure::NoWindowHere, {}, {"DISPLAY", "«Держать WORD открытым  во время печати»"}},
+        {Failure::NoWindowHere, {.detail = "wayland"}, {"libreoffice-gtk3", "«Вместо печати предв.просмотр»"}},
         {Failure::PreviewNoDisplay, {}, {"«Вместо печати предв.просмотр»"}},
         {Failure::PreviewNoWindow, {}, {}},
         {Failure::PreviewFailed, {}, {}},
@@ -77,7 +79,8 @@ QList<Row> Rows() {
 }
 
 // The names a Russian text may carry as they are: our program, the office, the file formats.
-const QStringList kNames{"LibreOffice Writer", "Velmora", "DOC, DOCX, ODT", "RTF"};
+const QStringList kNames{"LibreOffice Writer", "Velmora", "DOC, DOCX, ODT", "RTF", "«Держать WORD открытым  во время печати»",
+                         "DISPLAY", "XWayland", "Wayland", "libreoffice-gtk3", "LibreOffice"};
 
 } // namespace
 

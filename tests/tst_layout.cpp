@@ -108,7 +108,7 @@ bool SaveAs(const QString& folder, const QString& name, BoxSeen& prompt,
     dialog.InitialDir = folder;
     dialog.Options = TOpenOption::ofOverwritePrompt | TOpenOption::ofHideReadOnly | TOpenOption::ofPathMustExist |
                      TOpenOption::ofCreatePrompt | TOpenOption::ofEnableSizing;
-    bool confirmed = false;
+    QElapsedTimer confirmed; // since the name was last typed and confirmed
     ModalWatch watch;
     watch.onModal = [&](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
@@ -119,13 +119,15 @@ bool SaveAs(const QString& folder, const QString& name, BoxSeen& prompt,
         auto* files = qobject_cast<QFileDialog*>(w);
         if (!files)
             return;
-        if (!confirmed) {
-            confirmed = true;
+        if (!prompt.geometry.isNull()) {
+            files->reject();
+        } else if (!confirmed.isValid() || confirmed.elapsed() > 1000) {
+            // Again when no prompt came: on a busy machine the dialog may still be filling in its
+            // folder, which can take the typed name back.
+            confirmed.start();
             files->selectFile(name);
             // From the dialog's own loop, so that this watch sees the prompt it opens.
             QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-        } else if (!prompt.geometry.isNull()) {
-            files->reject();
         }
     };
     return dialog.Execute();

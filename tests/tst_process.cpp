@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +60,9 @@ private slots:
     void failures_data();
     void failures();
     void findProgram();
+    void offline_data();
+    void offline();
+    void offlineChild();
     void runningProcesses();
     void watchedExit_data();
     void watchedExit();
@@ -125,6 +129,82 @@ void TstProcess::startedProgramIsDetached() {
     QVERIFY2(out.contains("arg=one arg\narg=--two\narg=$(three)\n"), qPrintable(out));
     QVERIFY2(out.contains("env=given\n"), qPrintable(out));
     ::kill(started.pid, SIGTERM);
+}
+
+// Started offline, the program has a network namespace of its own, as the user who started
+// it: root makes one directly, an ordinary user inside a user namespace of its own.
+void TstProcess::offline_data() {
+    QTest::addColumn<bool>("ordinaryUser");
+    QTest::newRow("as we are") << false;
+    QTest::newRow("an ordinary user") << true;
+}
+
+namespace {
+
+QByteArray OwnNamespace() {
+    char target[128];
+    const ssize_t n = ::readlink("/proc/self/ns/net", target, sizeof target);
+    return n > 0 ? QByteArray(target, int(n)) : QByteArray();
+}
+
+// Starts a probe offline that writes its network namespace and ids into `report`; returns
+// whether StartDetached said it is offline, "error N" when it failed.
+QByteArray StartProbe(const QString& report) {
+    const QByteArray script = "readlink /proc/self/ns/net > '" + QFile::encodeName(report) + ".part'; id -u >> '" +
+                              QFile::encodeName(report) + ".part'; id -g >> '" + QFile::encodeName(report) +
+                              ".part'; mv '" + QFile::encodeName(report) + ".part' '" + QFile::encodeName(report) + "'";
+    StartOptions options;
+    options.offline = true;
+    const DetachedStart started = StartDetached("/bin/sh", {"sh", "-c", script}, nullptr, options);
+    if (started.error)
+        return "error " + QByteArray::number(started.error);
+    return started.offline ? "offline" : "online";
+}
+
+} // namespace
+
+void TstProcess::offline() {
+    QFETCH(bool, ordinaryUser);
+    const QString shared = dir_.filePath(QStringLiteral("offline-%1").arg(ordinaryUser));
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0711);
+    const QString report = shared + QStringLiteral("/report");
+    QByteArray said;
+    QByteArray uid = QByteArray::number(::getuid()), gid = QByteArray::number(::getgid());
+    if (!ordinaryUser) {
+        said = StartProbe(report);
+    } else {
+        if (::getuid() != 0)
+            QSKIP("we are an ordinary user already: the row above is this one");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_OFFLINE_REPORT"), report);
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                QCoreApplication::applicationFilePath(), "offlineChild"});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray out = child.readAllStandardOutput();
+        const qsizetype at = out.indexOf("said: ");
+        QVERIFY2(at >= 0, out.constData());
+        said = out.mid(at + 6, out.indexOf('\n', at) - at - 6);
+        uid = gid = "65534";
+    }
+    QCOMPARE(said, QByteArray("offline"));
+    const QByteArrayList lines = WaitForFile(report, 5000).split('\n');
+    QVERIFY2(lines.size() >= 3, lines.join('|').constData());
+    QVERIFY(lines[0].startsWith("net:["));
+    QVERIFY(lines[0] != OwnNamespace());
+    QCOMPARE(lines[1], uid); // still who started it
+    QCOMPARE(lines[2], gid);
+}
+
+void TstProcess::offlineChild() {
+    const QString report = qEnvironmentVariable("VELMORA_OFFLINE_REPORT");
+    if (report.isEmpty())
+        QSKIP("runs as the ordinary user of offline()");
+    std::printf("said: %s\n", StartProbe(report).constData());
+    std::fflush(stdout);
 }
 
 void TstProcess::failures_data() {

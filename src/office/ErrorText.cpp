@@ -145,6 +145,7 @@ std::uint32_t FailureCode(Failure kind) {
     case Failure::JobRefused:
     case Failure::JobNotConfirmed:
     case Failure::JobCancelled:
+    case Failure::NoWindowHere:
     case Failure::PreviewNoDisplay:
     case Failure::PreviewNoWindow:
     case Failure::PreviewFailed:
@@ -275,6 +276,17 @@ QString FailureText(Failure kind, const FailureFacts& f) {
     case Failure::SchedulerNoAnswer:
         return QStringLiteral("Служба печати не ответила в течение %1. Проверьте, что она работает, и %2")
             .arg(Duration(f.bound), again.toLower());
+    case Failure::NoWindowHere:
+        if (f.detail == u"wayland")
+            return QStringLiteral(
+                "Окно офисного пакета показать негде: в этом сеансе Wayland нет X-дисплея (XWayland), а модуль "
+                "Wayland для LibreOffice (пакет libreoffice-gtk3) не установлен. Установите пакет libreoffice-gtk3 "
+                "или снимите флажки «Держать WORD открытым  во время печати» и «Вместо печати предв.просмотр», "
+                "чтобы печатать без окна");
+        return QStringLiteral(
+            "Окно офисного пакета показать негде: у программы нет экрана (переменная DISPLAY не задана). Снимите "
+            "флажки «Держать WORD открытым  во время печати» и «Вместо печати предв.просмотр», чтобы печатать без "
+            "окна, или запустите программу в графическом сеансе");
     case Failure::PreviewNoDisplay:
         return QStringLiteral("Предварительный просмотр невозможен: текстовый процессор работает без экрана. "
                               "Снимите флажок «Вместо печати предв.просмотр», чтобы печатать");

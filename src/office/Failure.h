@@ -68,7 +68,8 @@ enum class Failure {
     QueueWaitEnded,       // the user ended the wait for room (printer)
     SchedulerUnreachable, // the print service cannot be reached
     SchedulerNoAnswer,    // it did not answer within the bound (bound)
-    // Print preview
+    // Print preview and the kept-open window
+    NoWindowHere,         // no window can be shown in this session (detail "wayland" on Wayland alone)
     PreviewNoDisplay,     // the office runs without a display
     PreviewNoWindow,      // the document has no window
     PreviewFailed,

@@ -23,6 +23,9 @@ QString ConnectUrl(const QString& pipeName);
 // its first connection).
 QString ProfileFolder(const IOfficeServer& server);
 
+// The office of a server made by CreateLibreOfficeServer is connected and runs without a network.
+bool Offline(const IOfficeServer& server);
+
 // The settings file (registrymodifications.xcu) a new profile of ours starts with.
 QByteArray ProfileSettings();
 

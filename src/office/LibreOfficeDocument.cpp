@@ -129,6 +129,8 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
+    server_->NeedWindows(); // may carry this document over into another office
+    CheckOpen();
     server_->Run(Operation::Previewing, server_->Bounds().call,
                  [session = server_->SessionName(), d = doc_](WorkerObjects& objects) {
                      Use(objects, session).Preview(Use(objects, d));
@@ -154,6 +156,7 @@ void LibreOfficeDocument::Close() {
                     Use(objects, session).Close(Use(objects, d));
                 });
     server->Closed(this);
+    RemoveCarried();
 }
 
 } // namespace office

@@ -8,6 +8,10 @@
 // up the worker, which keeps what it held until its call returns; the next use starts both
 // afresh. A lost bridge (office closed or killed) drops the connection, so that the next use
 // connects again.
+//
+// The office is started headless: it needs no display to print. Only the kept-open window and
+// the print preview need one; a headless office cannot show a window, so it is then ended and
+// started again able to, its open documents carried over as copies, unseen by the caller.
 #include "office/LibreOfficeServer.h"
 
 #include "office/LibreOffice.h"
@@ -19,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace office {
@@ -32,16 +37,37 @@ constexpr auto kReleaseBound = std::chrono::milliseconds(10'000);
 // still in it returns as soon as the connection notices.
 constexpr auto kAbandonedJoinBound = std::chrono::milliseconds(5'000);
 
+// The office's window was asked for, and this session has nowhere to show it.
+[[noreturn]] void NoWindowsHere() {
+    Raise(Failure::NoWindowHere,
+          {.detail = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? QString() : QStringLiteral("wayland")});
+}
+
 } // namespace
 
-LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds) {
+LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds), slot_(std::make_shared<Slot>()) {
     // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
     setenv("URE_BOOTSTRAP", kUreBootstrap, 0);
+    // The office may close its end of our pipe at any moment (it quit, was killed, restarted
+    // itself): a write to it then fails as that call's error instead of ending this program.
+    // The programs we start get their signals back to the default (Process.h).
+    std::signal(SIGPIPE, SIG_IGN);
+    slot_->offline = bounds.officeOffline;
+    worker_.Post([slot = slot_](WorkerObjects&) {
+        try {
+            // No folder of ours yet: no office can have been left behind, and nothing is made.
+            if (QFileInfo(CacheFolder()).isDir())
+                slot->Take();
+        } catch (...) {
+            // Told when the office is first needed.
+        }
+    });
 }
 
 LibreOfficeServer::~LibreOfficeServer() {
     EndOffice();
-    instance_.reset();
+    worker_.Stop(kReleaseBound);
+    slot_.reset();
     JoinAbandonedWorkers(kAbandonedJoinBound);
 }
 
@@ -69,8 +95,7 @@ void LibreOfficeServer::Connect() {
     if (Connected())
         return;
     Disconnect();
-    if (!instance_)
-        instance_ = std::make_shared<OfficeInstance>();
+    const bool headless = !((windowsWanted_ || visible_) && OfficeCanShowWindows());
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     auto started = std::make_shared<std::atomic<bool>>(false);
     connecting_ = cancelled;
@@ -83,14 +108,19 @@ void LibreOfficeServer::Connect() {
         // A little longer than the start's own deadline, so that its clearer message wins.
         const Connection c = Call<Connection>(
             Operation::Starting, bounds_.start + std::chrono::milliseconds(500),
-            [instance = instance_, deadline, cancelled, started](WorkerObjects& objects) {
-                std::shared_ptr<Session> session = OfficeModule().Connect(instance, deadline, cancelled, started);
+            [slot = slot_, headless, deadline, cancelled, started](WorkerObjects& objects) {
+                std::shared_ptr<Session> session =
+                    OfficeModule().Connect(slot->Take(), headless, deadline, cancelled, started);
                 auto lost = session->Lost();
                 return Connection{objects.Keep(std::move(session)), std::move(lost)};
             });
         session_ = c.session;
         lost_ = c.lost;
+        instance_ = slot_->Taken();
+        if (started->load())
+            officeShows_ = !headless;
     } catch (const OfficeError&) {
+        instance_ = slot_->Taken();
         connecting_.reset();
         // An office we launched that never answered: end it, and give the next start a new profile.
         if (started->load() && instance_) {
@@ -111,9 +141,14 @@ void LibreOfficeServer::ForgetDocuments() noexcept {
 }
 
 void LibreOfficeServer::Disconnect() noexcept {
+    const bool connected = bool(session_);
     ForgetDocuments();
     session_ = {};
     lost_.reset();
+    // Without a connection the worker stays: it may still be taking the slot, and waiting for that
+    // here would hold the window's thread.
+    if (!connected)
+        return;
     // The worker lets go of the documents, then of the connection, and ends.
     if (!worker_.Stop(std::min(bounds_.call, kReleaseBound)) && instance_)
         instance_->End(std::chrono::milliseconds(0));
@@ -189,7 +224,53 @@ bool LibreOfficeServer::Visible() {
     return visible_;
 }
 
+void LibreOfficeServer::NeedWindows() {
+    if (Connected() && officeShows_)
+        return;
+    if (!OfficeCanShowWindows())
+        NoWindowsHere();
+    windowsWanted_ = true;
+    if (!Connected())
+        return; // the next start can show them
+    // Carry the open documents over, as they are now, into an office that can show them.
+    struct Carried {
+        std::shared_ptr<LibreOfficeDocument> doc;
+        QString folder, url;
+    };
+    std::vector<Carried> carried;
+    const auto active = active_.lock();
+    int n = 0;
+    for (const auto& doc : DocumentsOpen()) {
+        const QString folder = instance_->JobsFolder() + QStringLiteral("/carried-%1").arg(++n);
+        QDir(folder).removeRecursively();
+        if (!QDir().mkpath(folder))
+            Raise(Failure::ProfileNotMade, {.path = folder});
+        const QString folderUrl = OfficeModule().FileUrl(folder);
+        const QString url = Call<QString>(Operation::ShowingWindow, bounds_.call,
+                                          [session = session_, d = doc->Doc(), folderUrl](WorkerObjects& objects) {
+                                              return Use(objects, session).StoreCopy(Use(objects, d), folderUrl);
+                                          });
+        carried.push_back({doc, folder, url});
+    }
+    EndOffice();
+    Connect();
+    for (const Carried& c : carried) {
+        const bool show = visible_;
+        const Kept<SessionDocument> d = Call<Kept<SessionDocument>>(
+            Operation::Opening, bounds_.call,
+            [session = session_, url = c.url, path = c.folder, show](WorkerObjects& objects) {
+                return objects.Keep(Use(objects, session).Load(url, path, show, QStringLiteral("writer8")));
+            });
+        c.doc->Rebind(*this, d, c.folder);
+        documents_.push_back(c.doc);
+    }
+    if (active && active->IsOpen())
+        active_ = active;
+}
+
 void LibreOfficeServer::SetVisible(bool visible) {
+    if (visible)
+        NeedWindows();
     visible_ = visible;
     const auto open = DocumentsOpen();
     if (open.empty())
@@ -207,6 +288,11 @@ void LibreOfficeServer::SetVisible(bool visible) {
 QString ProfileFolder(const IOfficeServer& server) {
     const auto* ours = dynamic_cast<const LibreOfficeServer*>(&server);
     return ours ? ours->Profile() : QString();
+}
+
+bool Offline(const IOfficeServer& server) {
+    const auto* ours = dynamic_cast<const LibreOfficeServer*>(&server);
+    return ours && ours->Offline();
 }
 
 } // namespace office

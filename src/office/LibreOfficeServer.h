@@ -9,11 +9,13 @@
 #include "office/Session.h"
 #include "office/Worker.h"
 
+#include <QDir>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace office {
@@ -29,6 +31,27 @@ T& Use(WorkerObjects& objects, Kept<T> name) {
 
 class LibreOfficeServer;
 
+// The slot of our office: taken (and an office that a program which died left on it ended) on
+// the worker as soon as the server exists, so that this is done before the first print and never
+// on the window's thread.
+struct Slot {
+    std::mutex mutex;
+    std::shared_ptr<OfficeInstance> instance;
+    bool offline = true;
+
+    // Raises when no slot can be had; the next call tries again.
+    std::shared_ptr<OfficeInstance> Take() {
+        std::lock_guard lock(mutex);
+        if (!instance)
+            instance = std::make_shared<OfficeInstance>(offline);
+        return instance;
+    }
+    std::shared_ptr<OfficeInstance> Taken() {
+        std::lock_guard lock(mutex);
+        return instance;
+    }
+};
+
 // A document as the merge step holds it: the name of the document the worker keeps.
 class LibreOfficeDocument final : public IOfficeDocument {
 public:
@@ -40,8 +63,16 @@ public:
     void PrintPreview() override;
     void Close() override;
 
+    ~LibreOfficeDocument() override { RemoveCarried(); }
     bool IsOpen() const;
     Kept<SessionDocument> Doc() const { return doc_; }
+    // The document goes on in another office, from a copy in the folder `carried` (removed with it).
+    void Rebind(LibreOfficeServer& server, Kept<SessionDocument> doc, const QString& carried) {
+        server_ = &server;
+        doc_ = doc;
+        RemoveCarried();
+        carried_ = carried;
+    }
     // The connection goes, and the document with it.
     void Forget() noexcept {
         server_ = nullptr;
@@ -54,8 +85,15 @@ private:
             Raise(Failure::ConnectionLost);
     }
 
+    void RemoveCarried() {
+        if (!carried_.isEmpty())
+            QDir(carried_).removeRecursively();
+        carried_.clear();
+    }
+
     LibreOfficeServer* server_;
     Kept<SessionDocument> doc_;
+    QString carried_; // the folder of the copy it was carried over from
 };
 
 class LibreOfficeServer final : public IOfficeServer {
@@ -73,6 +111,10 @@ public:
     void SetVisible(bool visible) override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
+    bool Offline() const { return instance_ && Connected() && instance_->Offline(); }
+    // Makes sure that the office can show windows: a headless one is ended and started again
+    // able to, its open documents carried over. Raises when no window can be had here.
+    void NeedWindows();
     const OfficeBounds& Bounds() const { return bounds_; }
     // The connection as the worker keeps it.
     Kept<Session> SessionName() const { return session_; }
@@ -104,6 +146,7 @@ private:
     std::vector<std::shared_ptr<LibreOfficeDocument>> DocumentsOpen();
 
     OfficeBounds bounds_;
+    std::shared_ptr<Slot> slot_;
     std::shared_ptr<OfficeInstance> instance_;
     OfficeWorker worker_;
     Kept<Session> session_;
@@ -113,6 +156,8 @@ private:
     std::weak_ptr<LibreOfficeDocument> active_;
     bool visible_ = false;
     bool restartOffice_ = false; // its list of printers is out of date
+    bool windowsWanted_ = false; // the next office is started able to show windows
+    bool officeShows_ = false;   // the running office was started able to
 };
 
 inline bool LibreOfficeDocument::IsOpen() const { return server_ && doc_ && server_->Connected(); }

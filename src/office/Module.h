@@ -5,6 +5,7 @@
 // system's libraries. Nothing outside the module includes a UNO or CUPS header.
 #include "office/Session.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -13,11 +14,18 @@
 
 namespace office {
 
+struct PrintServerName {
+    QString socket; // a local scheduler's socket; else:
+    QByteArray host;
+    int port = 631;
+};
+
 class IOfficeModule {
 public:
-    // Connects to the office on the process's pipe, starting it when nobody listens there.
-    // Gives up at `deadline`, or once `cancelled` is set; sets `started` when it launched the office.
-    virtual std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> process,
+    // Connects to the office on the process's pipe, starting it (headless, or able to show
+    // windows) when nobody listens there. Gives up at `deadline`, or once `cancelled` is set;
+    // sets `started` when it launched the office.
+    virtual std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> process, bool headless,
                                              std::chrono::steady_clock::time_point deadline,
                                              std::shared_ptr<std::atomic<bool>> cancelled,
                                              std::shared_ptr<std::atomic<bool>> started) = 0;
@@ -26,6 +34,9 @@ public:
     // Raises unless the printer can print (the scheduler answering within `bound`); else how many
     // jobs, on any queue, have not finished yet (the scheduler's limit counts those).
     virtual int UnfinishedJobs(const QString& printer, std::chrono::milliseconds bound) = 0;
+    // The print server the user's CUPS settings name, as this thread's CUPS client sees it: a
+    // socket's path, or a host and its port.
+    virtual PrintServerName PrintServer() = 0;
 
 protected:
     ~IOfficeModule() = default; // the module owns it for the program's lifetime

@@ -53,6 +53,9 @@ struct OfficeBounds {
     std::chrono::milliseconds call = kOfficeCallBound;
     std::chrono::milliseconds printerCheck = kPrinterCheckBound;
     std::chrono::milliseconds fullQueue = kFullQueueBound;
+    // The office runs without a network; only the tests of that barrier switch it off, to show
+    // what it stops.
+    bool officeOffline = true;
 };
 
 // The LibreOffice implementation (src/office/). Tests shorten the bounds.

@@ -7,6 +7,8 @@
 #include "os/RunningProcesses.h"
 #include "office/Failure.h"
 #include "office/LibreOffice.h"
+#include "office/Module.h"
+#include "office/PrintRelay.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <csignal>
@@ -35,6 +39,8 @@ namespace {
 
 constexpr const char* kOfficeBinary = "/usr/lib/libreoffice/program/soffice";
 constexpr const char* kOfficeRegistry = "/usr/lib/libreoffice/share/registry/main.xcd";
+// The office's plug-in that speaks Wayland itself (package libreoffice-gtk3).
+constexpr const char* kGtk3Plugin = "/usr/lib/libreoffice/program/libvclplug_gtk3lo.so";
 constexpr int kMaxSlots = 64;
 // Written beside a profile made with the settings below; a profile of another version is made anew.
 constexpr const char* kProfileVersion = "velmora-profile 1\n";
@@ -83,7 +89,7 @@ bool MakeFolder(const QString& path) {
 // The office maps file URLs to names in its locale's encoding: without a UTF-8 locale it
 // cannot find a file whose name holds Cyrillic letters. Give it one when ours is not. It
 // must not join the desktop session either: it is ours, not an application of the user's.
-QByteArrayList OfficeEnvironment() {
+QByteArrayList OfficeEnvironment(const QByteArrayList& replaced) {
     QByteArrayList env;
     const bool utf8 = QByteArray(nl_langinfo(CODESET)) == "UTF-8";
     for (char** e = environ; *e; ++e) {
@@ -92,11 +98,19 @@ QByteArrayList OfficeEnvironment() {
             continue;
         if (entry.startsWith("SESSION_MANAGER="))
             continue;
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        if (std::any_of(replaced.begin(), replaced.end(), [&](const QByteArray& r) { return r.startsWith(name); }))
+            continue;
         env << entry;
     }
     if (!utf8)
         env << "LC_ALL=C.UTF-8";
-    return env;
+    return env + replaced;
+}
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
 }
 
 // The office's own version ("7.4"): with it in the profile no what's-new notice appears.
@@ -118,7 +132,8 @@ struct Setting {
     QString value;
 };
 
-// The settings a profile must hold: no macro ever runs, nothing outside is fetched or followed,
+// The settings a profile must hold: no macro ever runs, nothing outside is fetched or followed
+// (the second line behind the office's having no network; see OfficeInstance.h), no proxy,
 // no recovery or autosave, no first-start, tip or what's-new dialogs, no update check, and the
 // office's own printer for every document. (Lock files stay on: without them a failed save never
 // returns; the read-only loads make none beside the template anyway.)
@@ -132,6 +147,7 @@ const QList<Setting>& Hardened() {
             {"/org.openoffice.Office.Common/Security/Scripting", "SecureURL", QString()},
             {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true"},
             {"/org.openoffice.Office.Writer/Content/Update", "Link", "0"},
+            {"/org.openoffice.Inet/Settings", "ooInetProxyType", "0"}, // no proxy, the system's neither
             {"/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false"},
             {"/org.openoffice.Office.Common/Misc", "FirstRun", "false"},
             {"/org.openoffice.Office.Common/Misc", "CrashReport", "false"},
@@ -188,6 +204,10 @@ bool SettingsIntact(const QString& file) {
 
 QByteArray ProfileSettings() { return HardenedSettings(); }
 
+bool OfficeCanShowWindows() {
+    return Set("DISPLAY") || (Set("WAYLAND_DISPLAY") && ::access(kGtk3Plugin, R_OK) == 0);
+}
+
 QString CacheFolder() { return QDir::cleanPath(UserCacheFolder(CurrentFolderEnvironment())); }
 
 QString PipeName(const QString& profileFolder) {
@@ -208,7 +228,7 @@ QList<qint64> ProcessesOnProfile(const QString& profileFolder) {
     return pids;
 }
 
-OfficeInstance::OfficeInstance() {
+OfficeInstance::OfficeInstance(bool offline) : wantOffline_(offline) {
     const QString base = CacheFolder();
     if (!MakeFolder(base))
         Raise(Failure::ProfileNotMade, {.path = base});
@@ -242,6 +262,9 @@ OfficeInstance::OfficeInstance() {
 
 OfficeInstance::~OfficeInstance() {
     End(kEndGrace);
+    relay_.reset();
+    if (!relayFolder_.isEmpty())
+        QDir(relayFolder_).removeRecursively();
     Unregister(this);
     QDir(jobs_).removeRecursively();
     ::close(lockFd_);
@@ -294,11 +317,47 @@ void OfficeInstance::Start(bool headless) {
                               "--nolockcheck",
                               "-env:UserInstallation=" + profileUrl_.toLatin1(),
                               "--accept=pipe,name=" + pipe_.toLatin1() + ";urp;StarOffice.ComponentContext"};
-    const QByteArrayList env = OfficeEnvironment();
-    const DetachedStart started = StartDetached(program, argv, &env);
+    const QByteArrayList env = Environment(headless);
+    StartOptions options;
+    options.offline = wantOffline_;
+    const DetachedStart started = StartDetached(program, argv, &env, options);
     if (started.error != 0)
         Raise(Failure::OfficeNotStarted, {.program = QString::fromLocal8Bit(program), .systemError = started.error});
     started_ = started.pid;
+    offline_ = started.offline;
+}
+
+QByteArrayList OfficeInstance::Environment(bool headless) {
+    QByteArrayList own;
+    // On Wayland alone only the GTK 3 plug-in shows a window; the X11 one would exit at start.
+    if (!headless && !Set("DISPLAY") && Set("WAYLAND_DISPLAY") && !Set("SAL_USE_VCLPLUGIN"))
+        own << "SAL_USE_VCLPLUGIN=gtk3";
+    if (!wantOffline_)
+        return OfficeEnvironment(own);
+    // Without a network it reaches a print server on another machine (or on this one's
+    // loopback) only through us.
+    const PrintServerName server = OfficeModule().PrintServer();
+    if (!server.socket.isEmpty()) {
+        relay_.reset();
+        return OfficeEnvironment(own);
+    }
+    QString socket = slot_ + QStringLiteral("/print-server");
+    if (QFile::encodeName(socket).size() > 100) { // longer than a socket's name may be
+        if (relayFolder_.isEmpty()) {
+            QByteArray folder = QDir::tempPath().toLocal8Bit() + "/velmora-print-XXXXXX";
+            if (::mkdtemp(folder.data()))
+                relayFolder_ = QFile::decodeName(folder);
+        }
+        socket = relayFolder_ + QStringLiteral("/print-server");
+    }
+    if (!relay_)
+        relay_ = std::make_unique<PrintRelay>(socket, server.host, server.port);
+    else if (relay_->Host() != server.host || relay_->Port() != server.port) {
+        relay_.reset();
+        relay_ = std::make_unique<PrintRelay>(socket, server.host, server.port);
+    }
+    own << "CUPS_SERVER=" + QFile::encodeName(socket);
+    return OfficeEnvironment(own);
 }
 
 bool OfficeInstance::StartedProcessEnded() const {

@@ -8,6 +8,12 @@
 // An office still running on a slot when it is taken was left by a program that died: it is
 // ended. Nothing here touches UNO.
 //
+// A template is a document from outside: whatever it links to, the office must not fetch it. So
+// the office runs without a network (StartOptions::offline), where the system allows that; the
+// profile's settings (no links updated, none followed, no proxy) are the second line, and the
+// only line where it does not. It still prints: the local scheduler's socket is reachable, and a
+// print server on another machine is reached through a relay of ours (PrintRelay).
+//
 // Two threads use an instance: the office worker starts the office while it connects, and the
 // window thread ends it (a hung start or call, the program closing, or its exit). So starting,
 // ending and discarding the profile take one lock: an End waits for a Start under way, and so
@@ -20,16 +26,24 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <sys/types.h>
 
 namespace office {
 
+class PrintRelay;
+
+// Whether an office of ours can show a window in this session: an X display (X11 or XWayland),
+// or a Wayland display and the office's GTK 3 plug-in.
+bool OfficeCanShowWindows();
+
 class OfficeInstance final : public IOfficeProcess {
 public:
     // Takes the first free slot, ending an office left on it. Raises OfficeError when no
-    // slot can be made (cache folder not writable).
-    OfficeInstance();
+    // slot can be made (cache folder not writable). `offline`: start the office without a
+    // network (only tests of that barrier start it with one).
+    explicit OfficeInstance(bool offline = true);
     // Ends the office and lets the slot go.
     ~OfficeInstance() override;
     OfficeInstance(const OfficeInstance&) = delete;
@@ -41,9 +55,12 @@ public:
     // A folder of the slot for the print copies named after their recipients.
     QString JobsFolder() const { return jobs_; }
 
-    // Makes the profile when it is missing or not ours, then starts the office detached,
-    // headless when there is no display. Raises OfficeError when it cannot be started.
+    // Makes the profile when it is missing or not ours, then starts the office detached:
+    // headless, or able to show windows (see OfficeCanShowWindows). Raises OfficeError when
+    // it cannot be started.
     void Start(bool headless) override;
+    // The office last started runs without a network.
+    bool Offline() const { return offline_; }
     // The process that Start launched has ended (the office itself may live on in its child).
     bool StartedProcessEnded() const override;
     // Ids of this user's processes running on our profile.
@@ -57,11 +74,16 @@ public:
 private:
     bool ProfileIsOurs() const;
     void MakeProfile();
+    QByteArrayList Environment(bool headless);
 
     QString slot_, profile_, profileUrl_, pipe_, jobs_;
     int lockFd_ = -1;
     std::mutex startAndEnd_; // see above
     std::atomic<pid_t> started_{0};
+    bool wantOffline_ = true;
+    std::atomic<bool> offline_{false};
+    std::unique_ptr<PrintRelay> relay_;
+    QString relayFolder_; // for its socket when the slot's path is too long for one
 };
 
 // How long ending our office waits for it to quit before it is killed.

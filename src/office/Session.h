@@ -60,8 +60,13 @@ public:
     virtual std::shared_ptr<const std::atomic<bool>> Lost() const = 0;
 
     // Opens `url` (the file `path` as the caller named it) hidden, read-only, with macros off
-    // and no links updated; shows its window when `show`.
-    virtual std::shared_ptr<SessionDocument> Load(const QString& url, const QString& path, bool show) = 0;
+    // and no links updated; shows its window when `show`. `filter` names the office's import
+    // filter when the file's own type is not to be guessed.
+    virtual std::shared_ptr<SessionDocument> Load(const QString& url, const QString& path, bool show,
+                                                  const QString& filter = {}) = 0;
+    // Writes the document as it is now, in the office's own format, into the folder at
+    // `folderUrl` under the name it has (the document keeps its own); returns the copy's URL.
+    virtual QString StoreCopy(SessionDocument& doc, const QString& folderUrl) = 0;
     virtual std::optional<bool> WindowVisible(SessionDocument& doc) = 0;
     virtual void SetWindowVisible(SessionDocument& doc, bool visible) = 0;
     virtual bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) = 0;

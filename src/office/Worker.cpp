@@ -128,6 +128,20 @@ void WorkerThread::Loop(std::shared_ptr<WorkerThread> t) {
 
 OfficeWorker::~OfficeWorker() { Stop(std::chrono::milliseconds(10'000)); }
 
+void OfficeWorker::Post(Task task) {
+    if (!thread_) {
+        thread_ = std::make_shared<WorkerThread>();
+        handle_ = std::thread(&WorkerThread::Loop, thread_);
+    }
+    auto job = std::make_shared<Job>();
+    job->task = std::move(task);
+    {
+        std::lock_guard lock(thread_->mutex);
+        thread_->jobs.push_back(job);
+    }
+    thread_->changed.notify_all();
+}
+
 bool OfficeWorker::Run(Task task, std::chrono::steady_clock::time_point deadline) {
     if (!thread_) {
         thread_ = std::make_shared<WorkerThread>();

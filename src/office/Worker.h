@@ -89,6 +89,10 @@ public:
     // the worker has then been given up (Abandon), and the next call starts a fresh one.
     bool Run(Task task, std::chrono::steady_clock::time_point deadline);
 
+    // Queues `task`, starting a worker when there is none, and returns at once; what it throws
+    // is dropped.
+    void Post(Task task);
+
     // Runs `task` on the worker and returns its result; nothing when the deadline passed first.
     // A result is a value or a Kept name, never an object of the office itself.
     template <class R, class F>

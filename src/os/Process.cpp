@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ctime>
@@ -21,12 +22,13 @@ namespace {
 
 // What the children tell the parent through the pipe.
 struct Note {
-    int kind;  // kPid, kError or kExit
+    int kind;  // kPid, kError, kExit or kOffline
     int value; // the started process id, an errno value, or a wait status
 };
 constexpr int kPid = 1;
 constexpr int kError = 2;
 constexpr int kExit = 3;
+constexpr int kOffline = 4; // the program runs without a network
 
 int g_watches = 0; // the calling threads' watches in progress
 
@@ -35,6 +37,71 @@ void Tell(int fd, int kind, int value) {
     const Note note{kind, value};
     ssize_t r = ::write(fd, &note, sizeof note);
     (void)r;
+}
+
+// What a child needs to write its user namespace's maps, made before fork.
+struct OwnMaps {
+    char uid[32];
+    char gid[32];
+};
+
+bool WriteAll(const char* path, const char* text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    size_t length = 0;
+    while (text[length])
+        ++length;
+    const bool ok = ::write(fd, text, length) == ssize_t(length);
+    return ::close(fd) == 0 && ok;
+}
+
+bool EnterOwnUserNamespace(const OwnMaps& maps) {
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 && WriteAll("/proc/self/setgroups", "deny") &&
+           WriteAll("/proc/self/uid_map", maps.uid) && WriteAll("/proc/self/gid_map", maps.gid);
+}
+
+// A network namespace of its own: directly when we may, else in a user namespace of our own
+// in which we are who we were (no other user, no group changes). True when it has one.
+bool LeaveNetwork(int fd, const OwnMaps& maps) {
+    if (::unshare(CLONE_NEWNET) == 0)
+        return true;
+    // A user namespace whose maps are refused (as where a security module takes its powers)
+    // cannot be left again: try it in a child first.
+    const pid_t probe = ::fork();
+    if (probe == 0)
+        ::_exit(EnterOwnUserNamespace(maps) ? 0 : 1);
+    if (probe < 0)
+        return false;
+    int status = 0;
+    while (::waitpid(probe, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    if (!EnterOwnUserNamespace(maps)) {
+        Tell(fd, kError, errno ? errno : EPERM);
+        ::_exit(127);
+    }
+    return true;
+}
+
+// "ID ID 1": the id maps to itself, and nothing else is mapped.
+void SelfMap(char* out, unsigned id) {
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + id % 10);
+        id /= 10;
+    } while (id);
+    char* p = out;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = n - 1; i >= 0; --i)
+            *p++ = digits[i];
+        *p++ = ' ';
+    }
+    *p++ = '1';
+    *p = 0;
 }
 
 // Every descriptor from 3 up closes at exec; the error pipe among them, once exec succeeds.
@@ -49,7 +116,8 @@ void CloseOnExecFromThree(long openMax) {
     }
 }
 
-[[noreturn]] void RunGrandchild(int fd, const char* program, char* const* argv, char* const* envp, long openMax) {
+[[noreturn]] void RunGrandchild(int fd, const char* program, char* const* argv, char* const* envp, long openMax,
+                               const OwnMaps* offline) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
@@ -70,6 +138,8 @@ void CloseOnExecFromThree(long openMax) {
         }
     if (devnull > 2)
         ::close(devnull);
+    if (offline && LeaveNetwork(fd, *offline))
+        Tell(fd, kOffline, 1);
     CloseOnExecFromThree(openMax);
     ::execve(program, argv, envp);
     Tell(fd, kError, errno);
@@ -88,7 +158,7 @@ long long NowMs() {
 // it could not be run), watches it for `watchMs` when asked and tells how it ended, then goes,
 // leaving a program still running to init. Only async-signal-safe calls here.
 [[noreturn]] void RunMiddle(int fd, const char* program, char* const* argv, char* const* envp, long openMax,
-                            long long watchMs) {
+                            long long watchMs, const OwnMaps* offline) {
     ::setsid(); // a session of its own: our terminal's signals never reach it
     int exec[2];
     if (::pipe2(exec, O_CLOEXEC) != 0) {
@@ -102,18 +172,26 @@ long long NowMs() {
     }
     if (grandchild == 0) {
         ::close(exec[0]);
-        RunGrandchild(exec[1], program, argv, envp, openMax);
+        RunGrandchild(exec[1], program, argv, envp, openMax, offline);
     }
     ::close(exec[1]);
-    // The pipe closes at a successful exec; a note on it is the exec's error.
+    // The pipe closes at a successful exec; before it, the program may say that it left the
+    // network, and any other note is the exec's error.
     Note note;
-    if (ReadNote(exec[0], note) && note.kind == kError) {
+    bool offlineNow = false;
+    while (ReadNote(exec[0], note)) {
+        if (note.kind == kOffline) {
+            offlineNow = true;
+            continue;
+        }
         Tell(fd, kError, note.value);
         while (::waitpid(grandchild, nullptr, 0) < 0 && errno == EINTR) {
         }
         ::_exit(0);
     }
     ::close(exec[0]);
+    if (offlineNow)
+        Tell(fd, kOffline, 1);
     Tell(fd, kPid, grandchild);
     if (watchMs > 0) {
         const long long until = NowMs() + watchMs;
@@ -187,7 +265,8 @@ void Reap(pid_t pid) {
     }
 }
 
-Started Start(const QByteArray& program, const QByteArrayList& argv, const QByteArrayList* env, long long watchMs) {
+Started Start(const QByteArray& program, const QByteArrayList& argv, const QByteArrayList* env, long long watchMs,
+              const StartOptions& options) {
     // Everything the children need is made before fork: after it, no allocation.
     std::vector<char*> args;
     for (const QByteArray& a : argv)
@@ -201,6 +280,10 @@ Started Start(const QByteArray& program, const QByteArrayList& argv, const QByte
     }
     char* const* envp = env ? envs.data() : environ;
     const QByteArray programCopy = program; // keeps the bytes alive and unshared
+    OwnMaps maps;
+    SelfMap(maps.uid, ::getuid());
+    SelfMap(maps.gid, ::getgid());
+    const OwnMaps* offline = options.offline ? &maps : nullptr;
     long openMax = ::sysconf(_SC_OPEN_MAX);
     if (openMax < 0 || openMax > 65536)
         openMax = 65536;
@@ -219,7 +302,7 @@ Started Start(const QByteArray& program, const QByteArrayList& argv, const QByte
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        RunMiddle(fds[1], programCopy.constData(), args.data(), envp, openMax, watchMs);
+        RunMiddle(fds[1], programCopy.constData(), args.data(), envp, openMax, watchMs, offline);
     }
     const int forkError = child < 0 ? errno : 0;
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
@@ -231,12 +314,21 @@ Started Start(const QByteArray& program, const QByteArrayList& argv, const QByte
     }
 
     Note note;
-    if (!ReadNote(fds[0], note))
+    bool heard = false;
+    while (ReadNote(fds[0], note)) {
+        heard = true;
+        if (note.kind == kOffline) {
+            started.result.offline = true;
+            continue;
+        }
+        if (note.kind == kPid)
+            started.result.pid = note.value;
+        else
+            started.result.error = note.value;
+        break;
+    }
+    if (!heard)
         started.result.error = ECHILD; // the middle child died before it could say anything
-    else if (note.kind == kPid)
-        started.result.pid = note.value;
-    else
-        started.result.error = note.value;
     if (started.result.error != 0 || watchMs <= 0) {
         ::close(fds[0]);
         Reap(child); // it goes at once
@@ -249,14 +341,15 @@ Started Start(const QByteArray& program, const QByteArrayList& argv, const QByte
 
 } // namespace
 
-DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& argv, const QByteArrayList* env) {
-    return Start(program, argv, env, 0).result;
+DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& argv, const QByteArrayList* env,
+                            const StartOptions& options) {
+    return Start(program, argv, env, 0, options).result;
 }
 
 DetachedStart StartWatched(const QByteArray& program, const QByteArrayList& argv, std::chrono::milliseconds watch,
                            std::function<void(const WatchedExit&)> onEnd, const QByteArrayList* env) {
     const bool loop = QAbstractEventDispatcher::instance() != nullptr;
-    const Started started = Start(program, argv, env, loop ? std::max<long long>(watch.count(), 1) : 0);
+    const Started started = Start(program, argv, env, loop ? std::max<long long>(watch.count(), 1) : 0, {});
     if (started.fd < 0)
         return started.result;
     ++g_watches;

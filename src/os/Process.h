@@ -12,6 +12,16 @@
 struct DetachedStart {
     int error = 0; // 0 when the program runs; else the errno of the step that failed (exec, fork, ...)
     pid_t pid = 0; // the started process (its parent is init, or the session's reaper)
+    bool offline = false; // it runs in a network namespace of its own (see StartOptions)
+};
+
+struct StartOptions {
+    // Start it in a network namespace of its own, with only a downed loopback: it reaches no
+    // address, while filesystem sockets (a display, a print scheduler, a pipe) stay reachable.
+    // Made directly when we may (root), else inside a user namespace of our own that maps only
+    // our own user and group. Where the system allows neither, it starts as usual and
+    // `offline` says so.
+    bool offline = false;
 };
 
 // The program file for a name: the name itself when it holds a '/', else the first executable
@@ -23,7 +33,7 @@ int FindProgram(const QByteArray& name, QByteArray& found);
 // environment `env` ("NAME=value" entries; nullptr keeps ours). The exec's error comes back
 // through a close-on-exec pipe, so a program that cannot be run is reported, not lost.
 DetachedStart StartDetached(const QByteArray& program, const QByteArrayList& argv,
-                            const QByteArrayList* env = nullptr);
+                            const QByteArrayList* env = nullptr, const StartOptions& options = {});
 
 // How a watched program fared during its watch.
 struct WatchedExit {

@@ -47,6 +47,24 @@ start_print() {
     xdotool windowfocus --sync "$confirm" key Return
 }
 
+# office_offline HOME USER: the office on that user's profile runs as that user, in a network
+# namespace of its own (an ordinary user's inside a user namespace of its own).
+office_offline() {
+    local pids pid own
+    pids=$(grep -lzF -- "-env:UserInstallation=file://$1/.cache/velmora/office-" /proc/[0-9]*/cmdline 2>/dev/null |
+           cut -d/ -f3)
+    [ -n "$pids" ] || { echo "no office on $1" >&2; return 1; }
+    own=$(readlink /proc/self/ns/net)
+    for pid in $pids; do
+        [ -e "/proc/$pid" ] || continue # the grep itself, which named the profile too
+        [ "$(stat -c %U "/proc/$pid")" = "$2" ] || return 1
+        [ "$(readlink "/proc/$pid/ns/net")" != "$own" ] || return 1
+        if [ "$2" != root ]; then
+            [ "$(readlink "/proc/$pid/ns/user")" != "$(readlink /proc/self/ns/user)" ] || return 1
+        fi
+    done
+}
+
 # print_case NAME EXE HOME AS_USER: the user's settings ask for the timer with 30 s and name a list
 # of two; the first greeting prints, SIGTERM comes during the wait.
 print_case() {
@@ -76,6 +94,7 @@ print_case() {
         fail "the first greeting was not printed"; cat "$work/program.log" >&2
     fi
     local temp=$home/.cache/velmora
+    check "the office runs without a network" office_offline "$home" "$user"
     check "the temporary document is in the private folder" test -f "$temp/~~Tmp.doc"
     check "the private folder is the user's alone" test "$(stat -c '%a %U' "$temp")" = "700 $user"
     check "the template copy belongs to the user" test "$(stat -c %U "$home/.local/share/velmora/Velmora.doc")" = "$user"

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <csignal>
 #include <poll.h>
 #include <unistd.h>
@@ -140,7 +142,7 @@ private slots:
     }
 
     // However the program ends, no office of its profile is left running: ended with it when it
-    // returns or exits, and when it was killed, by the next program to take its profile.
+    // returns or exits, and when it was killed, by the next program as soon as it starts.
     void nothingLeftRunning_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("returns") << "return";
@@ -185,11 +187,11 @@ private slots:
         }
         QVERIFY(!office::ProcessesOnProfile(profile).isEmpty()); // left behind, still running
 
+        // The next program ends it as it starts, before it is asked for anything.
         auto next = CreateLibreOfficeServer();
+        QVERIFY(WaitUntil([&] { return std::none_of(pids.begin(), pids.end(), [](qint64 pid) { return ProcessRunning(pid_t(pid)); }); }, 30000));
         next->Connect();
         QCOMPARE(office::ProfileFolder(*next), profile); // slot 1 again
-        for (qint64 pid : pids)
-            QVERIFY(!ProcessRunning(pid_t(pid)));
         next->Disconnect();
         next->EndOffice();
     }

@@ -1,5 +1,6 @@
 // Showing the office's window: the print preview and the application's Visible flag, under a
-// real X display, and the clear error when no window can be shown.
+// real X display; the office headless until a window is wanted; the clear error when no window
+// can be shown, and printing with no display.
 #include "OfficeFixture.h"
 
 #include "office/Failure.h"
@@ -20,6 +21,12 @@ QStringList VisibleWindows() {
     QString out;
     Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "LibreOffice", "getwindowname", "%@"}, &out);
     return out.split('\n', Qt::SkipEmptyParts);
+}
+
+// The command line of a process.
+QByteArrayList Arguments(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split('\0') : QByteArrayList();
 }
 
 bool WindowShown(const QString& title) {
@@ -61,8 +68,6 @@ class TestOfficePreview : public QObject {
 private slots:
     void initTestCase() {
         MakeTemplate();
-        if (qEnvironmentVariable("VELMORA_PREVIEW_CHILD") == "1")
-            return;
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs the X display of scripts/with-office-env.sh");
         server_ = CreateLibreOfficeServer();
@@ -75,7 +80,7 @@ private slots:
 
     void previewShowsTheWindow() {
         if (!server_)
-            QSKIP("parent only");
+            QSKIP("needs the X display of scripts/with-office-env.sh");
         const QString saved = tmp_.path() + QStringLiteral("/previewed.doc");
         auto doc = server_->Open(template_);
         QVERIFY(doc->ReplaceFirst("@1", "Иван"));
@@ -91,7 +96,7 @@ private slots:
 
     void visibleFlagAppliesToOpenAndLaterDocuments() {
         if (!server_)
-            QSKIP("parent only");
+            QSKIP("needs the X display of scripts/with-office-env.sh");
         server_->Connect();
         server_->SetVisible(false);
         auto first = server_->Open(template_);
@@ -121,7 +126,7 @@ private slots:
     // the dispatch failed, and so does the layer, instead of counting it as shown.
     void failedPreviewRaises() {
         if (!server_)
-            QSKIP("parent only");
+            QSKIP("needs the X display of scripts/with-office-env.sh");
         const QString page = tmp_.path() + QStringLiteral("/page.html");
         WriteBytes(page, "<html><body><p>Dear @1</p></body></html>");
         auto doc = server_->Open(page);
@@ -139,62 +144,132 @@ private slots:
         QVERIFY2(kind == int(office::Failure::PreviewFailed), qPrintable(error));
     }
 
-    void previewWithoutDisplayRaises() {
+    // The office runs headless while it is hidden, and is started again able to show windows,
+    // unseen by the caller, once a window is asked for: the open document goes on as it was.
+    void hiddenOfficeIsHeadlessUntilAWindowIsWanted_data() {
+        QTest::addColumn<bool>("preview"); // else the window kept open
+        QTest::newRow("print preview") << true;
+        QTest::newRow("window kept open") << false;
+    }
+
+    void hiddenOfficeIsHeadlessUntilAWindowIsWanted() {
         if (!server_)
-            QSKIP("parent only");
-        auto doc = server_->Open(template_);
+            QSKIP("needs the X display of scripts/with-office-env.sh");
+        QFETCH(bool, preview);
+        const QString tag = preview ? QStringLiteral("carried-preview") : QStringLiteral("carried-shown");
+        auto server = CreateLibreOfficeServer();
+        auto doc = server->Open(template_);
+        QVERIFY(doc->ReplaceFirst("@1", "Иван"));
+        doc->SaveAs(tmp_.path() + u'/' + tag + QStringLiteral(".doc"));
+        const QList<qint64> headless = OfficePids(*server);
+        QVERIFY(!headless.isEmpty());
+        for (qint64 pid : headless)
+            QVERIFY2(Arguments(pid).contains("--headless"), qPrintable(Arguments(pid).join(' ')));
+
+        if (preview)
+            doc->PrintPreview();
+        else
+            server->SetVisible(true);
+        QVERIFY2(WindowShown(tag), qPrintable(VisibleWindows().join(", ")));
+        for (qint64 pid : headless)
+            QVERIFY(!ProcessRunning(pid_t(pid)));
+        for (qint64 pid : OfficePids(*server))
+            QVERIFY(!Arguments(pid).contains("--headless"));
+        QVERIFY(server->ActiveDocument());
+        // The document goes on with what was done to it before.
+        const QString after = tmp_.path() + u'/' + tag + QStringLiteral("-after.doc");
+        doc->SaveAs(after);
+        const QString name = QStringLiteral("Иван");
+        QVERIFY(ReadBytes(after).contains(QByteArray(reinterpret_cast<const char*>(name.utf16()), name.size() * 2)));
+        doc->Close();
+        QVERIFY(WindowGone(tag));
+        QVERIFY(!server->ActiveDocument());
+        server->SetVisible(false);
+        QVERIFY(QDir(office::ProfileFolder(*server) + QStringLiteral("/../jobs"))
+                    .entryList({QStringLiteral("carried-*")}, QDir::Dirs).isEmpty());
+    }
+
+    // Where no window can be had, asking for one says so, before anything is printed.
+    void noWindowCanBeHad_data() {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("no display, preview") << "none" << true;
+        QTest::newRow("no display, window kept open") << "none" << false;
+        QTest::newRow("Wayland without X, preview") << "wayland" << true;
+        QTest::newRow("Wayland without X, window kept open") << "wayland" << false;
+    }
+
+    void noWindowCanBeHad() {
+        if (!server_)
+            QSKIP("needs the X display of scripts/with-office-env.sh");
+        QFETCH(QString, session);
+        QFETCH(bool, preview);
+        if (session == "wayland" && QFile::exists("/usr/lib/libreoffice/program/libvclplug_gtk3lo.so"))
+            QSKIP("the office's GTK 3 plug-in is installed: it would show the window on Wayland");
         const QByteArray display = qgetenv("DISPLAY");
         qunsetenv("DISPLAY");
-        bool raised = false;
-        try {
-            doc->PrintPreview();
-        } catch (const office::OfficeError& e) {
-            raised = true;
-            QVERIFY2(e.Kind() == office::Failure::PreviewNoDisplay, qPrintable(e.Message()));
+        if (session == "wayland")
+            qputenv("WAYLAND_DISPLAY", "wayland-velmora-test");
+        const QStringList before = Pdfs();
+        QString error;
+        {
+            auto server = CreateLibreOfficeServer();
+            try {
+                auto doc = server->Open(template_);
+                doc->ReplaceFirst("@1", "Иван");
+                try {
+                    if (preview)
+                        doc->PrintPreview();
+                    else
+                        server->SetVisible(true);
+                    doc->PrintOut(QStringLiteral("Иван"));
+                } catch (const EOleException& e) {
+                    error = e.Message();
+                }
+                doc->Close();
+            } catch (const EOleException& e) {
+                error = QStringLiteral("unexpected: ") + e.Message();
+            }
         }
         qputenv("DISPLAY", display);
-        doc->Close();
-        QVERIFY(raised);
+        qunsetenv("WAYLAND_DISPLAY");
+        QVERIFY2(error.startsWith(QStringLiteral("Окно офисного пакета показать негде")), qPrintable(error));
+        QVERIFY2(error.contains(session == "wayland" ? QStringLiteral("libreoffice-gtk3") : QStringLiteral("DISPLAY")),
+                 qPrintable(error));
+        WaitForQueue();
+        QCOMPARE(Pdfs(), before);
     }
 
-    // An office started without a display says yes to showing windows and shows none; the
-    // layer must refuse the preview even once a display appears. Runs in a child process with
-    // its own HOME, so it starts an office of its own, headless.
-    void previewOnHeadlessOfficeRaises() {
+    // Printing needs no display: on a Wayland session without X, or with none at all, it prints.
+    void printsWithoutXDisplay_data() {
+        QTest::addColumn<QString>("session");
+        QTest::newRow("Wayland without X") << "wayland";
+        QTest::newRow("no display") << "none";
+    }
+
+    void printsWithoutXDisplay() {
         if (!server_)
-            QSKIP("parent only");
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELMORA_PREVIEW_CHILD", "1");
-        env.insert("VELMORA_SAVED_DISPLAY", env.value("DISPLAY"));
-        env.remove("DISPLAY");
-        const QString home = qEnvironmentVariable("HOME") + QStringLiteral("/headless-child");
-        QDir().mkpath(home);
-        env.insert("HOME", home);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("headlessChild")});
-        QVERIFY(child.waitForFinished(120000));
-        const QString out = QString::fromLocal8Bit(child.readAll());
-        QVERIFY2(child.exitCode() == 0 && out.contains("PASS   : TestOfficePreview::headlessChild()"), qPrintable(out));
-    }
-
-    void headlessChild() {
-        if (qEnvironmentVariable("VELMORA_PREVIEW_CHILD") != "1")
-            QSKIP("runs in the child of previewOnHeadlessOfficeRaises");
-        auto server = CreateLibreOfficeServer();
-        server->Connect(); // no DISPLAY: starts headless
-        qputenv("DISPLAY", qgetenv("VELMORA_SAVED_DISPLAY"));
-        auto doc = server->Open(template_);
-        bool raised = false;
-        try {
-            doc->PrintPreview();
-        } catch (const EOleException&) {
-            raised = true;
+            QSKIP("needs the X display of scripts/with-office-env.sh");
+        QFETCH(QString, session);
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        if (session == "wayland")
+            qputenv("WAYLAND_DISPLAY", "wayland-velmora-test");
+        const QStringList before = Pdfs();
+        QString error;
+        {
+            auto server = CreateLibreOfficeServer();
+            try {
+                PrintGreeting(*server, template_, tmp_.path() + QStringLiteral("/~~Tmp.doc"), QStringLiteral("Иван"));
+            } catch (const EOleException& e) {
+                error = e.Message();
+            }
         }
-        doc->Close();
-        server->Disconnect();
-        QVERIFY(raised);
+        qputenv("DISPLAY", display);
+        qunsetenv("WAYLAND_DISPLAY");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        WaitForQueue();
+        QCOMPARE(Pdfs().size(), before.size() + 1);
     }
 };
 

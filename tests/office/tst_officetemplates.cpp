@@ -2,12 +2,11 @@
 // bound to its events, a picture linked to an outside address, a password. Each prints (or is
 // reported), runs no code, reaches no server, and leaves the locks beside it as they were.
 #include "OfficeFixture.h"
+#include "WebServer.h"
 
 #include "util/Exceptions.h"
 #include "office/Office.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,36 +20,6 @@
 using namespace officetest;
 
 namespace {
-
-// A web server on its own thread that counts the connections it gets, and answers each with a
-// small picture.
-class CountingServer : public QThread {
-public:
-    std::atomic<int> connections{0};
-    std::atomic<quint16> port{0};
-
-    void run() override {
-        QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHost))
-            return;
-        port = server.serverPort();
-        QObject::connect(&server, &QTcpServer::newConnection, [&] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                ++connections;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    socket->readAll();
-                    static const QByteArray png = QByteArray::fromBase64(
-                        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
-                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                                  QByteArray::number(png.size()) + "\r\n\r\n" + png);
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        exec();
-    }
-};
 
 QStringList Locks(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral(".~lock.*")}, QDir::Files | QDir::Hidden);
@@ -103,7 +72,7 @@ class TestOfficeTemplates : public QObject {
 
     std::unique_ptr<IOfficeServer> server_;
     std::unique_ptr<RawOffice> raw_;
-    CountingServer web_;
+    WebServer web_;
     QTemporaryDir tmp_;
     QString dir_;
 
@@ -122,8 +91,6 @@ private slots:
     void cleanupTestCase() {
         raw_.reset();
         server_.reset();
-        web_.quit();
-        web_.wait();
     }
 
     // The macro and picture templates do what they are meant to in an office that lets them:

@@ -22,24 +22,19 @@ constexpr auto kConnectRetry = std::chrono::milliseconds(10);
 
 } // namespace
 
-bool DisplayAvailable() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
-}
-
 UnoSession::UnoSession() : parts_(std::make_unique<SessionParts>()) {}
 
 UnoSession::~UnoSession() { Release(); }
 
 bool UnoSession::Usable() const { return !parts_->released && !parts_->lost->load(); }
 
-std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> instance,
+std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> instance, bool headless,
                                           std::chrono::steady_clock::time_point deadline,
                                           std::shared_ptr<std::atomic<bool>> cancelled,
                                           std::shared_ptr<std::atomic<bool>> started) {
     std::shared_ptr<UnoSession> session(new UnoSession);
     SessionParts& s = *session->parts_;
+    s.headless = headless;
     try {
         s.local = cppu::defaultBootstrap_InitialComponentContext();
     } catch (const css::uno::Exception& e) {
@@ -61,7 +56,6 @@ std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> ins
                 if (cancelled->load())
                     Raise(Failure::OfficeStartEnded);
                 if (!started->load()) {
-                    s.headless = !DisplayAvailable();
                     instance->Start(s.headless);
                     started->store(true);
                 } else if (instance->StartedProcessEnded() && instance->Processes().isEmpty()) {
@@ -119,11 +113,11 @@ namespace {
 
 class UnoModule final : public IOfficeModule {
 public:
-    std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> process,
+    std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> process, bool headless,
                                      std::chrono::steady_clock::time_point deadline,
                                      std::shared_ptr<std::atomic<bool>> cancelled,
                                      std::shared_ptr<std::atomic<bool>> started) override {
-        return UnoSession::Connect(std::move(process), deadline, std::move(cancelled), std::move(started));
+        return UnoSession::Connect(std::move(process), headless, deadline, std::move(cancelled), std::move(started));
     }
     QString FileUrl(const QString& path) override { return office::FileUrl(path); }
     int UnfinishedJobs(const QString& printer, std::chrono::milliseconds bound) override {
@@ -131,6 +125,7 @@ public:
         CheckPrinterReady(scheduler, printer);
         return scheduler.ActiveJobs();
     }
+    PrintServerName PrintServer() override { return office::PrintServer(); }
 };
 
 } // namespace

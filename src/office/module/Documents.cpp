@@ -93,16 +93,20 @@ void Show(DocumentParts& d, bool visible) {
             top->toFront();
 }
 
-std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QString& path, bool show) {
+std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QString& path, bool show,
+                                                  const QString& filter) {
     if (!Usable())
         Raise(Failure::ConnectionLost);
     try {
         // Read-only: no lock file beside the template, and one open elsewhere still opens.
+        std::vector<css::beans::PropertyValue> args{
+            Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true)),
+            Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+            Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))};
+        if (!filter.isEmpty())
+            args.push_back(Prop("FilterName", Any(ToOU(filter))));
         Reference<css::lang::XComponent> component = parts_->loader->loadComponentFromURL(
-            ToOU(url), "_blank", 0,
-            Props({Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true)),
-                   Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                   Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))}));
+            ToOU(url), "_blank", 0, css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
         if (!component.is())
             Raise(Failure::DocumentNotOpened, {.path = path});
         auto parts = std::make_unique<DocumentParts>();
@@ -118,6 +122,22 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
         // The office names the file by its URL, percent-encoded: the user knows it by its path.
         Raise(kind, {.operation = Operation::Opening, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
     }
+}
+
+QString UnoSession::StoreCopy(SessionDocument& doc, const QString& folderUrl) {
+    return Guard({.operation = Operation::ShowingWindow}, [&] {
+        DocumentParts& d = doc.Parts();
+        if (!d.storable.is())
+            d.storable.set(d.component, UNO_QUERY_THROW);
+        QString name = FromOU(Reference<css::frame::XModel>(d.component, UNO_QUERY_THROW)->getURL());
+        name = name.mid(name.lastIndexOf(u'/') + 1);
+        if (name.isEmpty())
+            name = QStringLiteral("document");
+        const QString url = folderUrl + u'/' + name;
+        d.storable->storeToURL(ToOU(url), Props({Prop("FilterName", Any(OUString("writer8"))),
+                                                 Prop("Overwrite", Any(true))}));
+        return url;
+    });
 }
 
 std::optional<bool> UnoSession::WindowVisible(SessionDocument& doc) {
@@ -240,7 +260,7 @@ PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std
 void UnoSession::Preview(SessionDocument& doc) {
     Guard({.operation = Operation::Previewing}, [&] {
         // A headless office says yes to showing windows and shows nothing.
-        if (!DisplayAvailable() || parts_->headless)
+        if (parts_->headless)
             Raise(Failure::PreviewNoDisplay);
         DocumentParts& d = doc.Parts();
         Reference<css::frame::XFrame> frame = Frame(d);

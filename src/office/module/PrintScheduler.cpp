@@ -1,6 +1,7 @@
 #include "office/module/PrintScheduler.h"
 
 #include "office/Failure.h"
+#include "office/Module.h"
 
 #include <cups/cups.h>
 
@@ -141,6 +142,30 @@ void CheckPrinterReady(PrintScheduler& scheduler, const QString& name) {
         Raise(Failure::PrinterStopped, {.printer = name});
     if (!queue->accepting)
         Raise(Failure::PrinterNotAccepting, {.printer = name});
+}
+
+PrintServerName PrintServer() {
+    PrintServerName name;
+    const QByteArray server = cupsServer();
+    if (server.startsWith('/')) {
+        name.socket = QString::fromLocal8Bit(server);
+        return name;
+    }
+    // "host", "host:port", "[v6address]:port", and a "/version=..." suffix.
+    QByteArray host = server.left(server.indexOf('/') < 0 ? server.size() : server.indexOf('/'));
+    name.port = ippPort();
+    const qsizetype colon = host.lastIndexOf(':');
+    if (colon > 0 && host.indexOf(']') < colon && (host.startsWith('[') || host.count(':') == 1)) {
+        bool ok = false;
+        const int port = host.mid(colon + 1).toInt(&ok);
+        if (ok)
+            name.port = port;
+        host.truncate(colon);
+    }
+    if (host.startsWith('[') && host.endsWith(']'))
+        host = host.mid(1, host.size() - 2);
+    name.host = host;
+    return name;
 }
 
 } // namespace office

@@ -52,4 +52,8 @@ private:
 void CheckPrinterReady(PrintScheduler& scheduler, const QString& name);
 void CheckPrinterReady(const QString& name, std::chrono::milliseconds bound);
 
+struct PrintServerName;
+// The server the CUPS client settings name (CUPS_SERVER, client.conf, else the local scheduler).
+PrintServerName PrintServer();
+
 } // namespace office

@@ -102,7 +102,7 @@ struct SessionParts {
     Reference<css::frame::XComponentLoader> loader;
     Reference<css::frame::XDispatchHelper> dispatcher;
     std::shared_ptr<std::atomic<bool>> lost = std::make_shared<std::atomic<bool>>(false);
-    bool headless = false; // we started the office without a display
+    bool headless = false; // the office was started (or is to be) without a display
     std::atomic<bool> released{false};
     QString printer;
 };
@@ -126,14 +126,16 @@ public:
     UnoSession();
     ~UnoSession() override;
 
-    static std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> instance,
+    static std::shared_ptr<Session> Connect(std::shared_ptr<IOfficeProcess> instance, bool headless,
                                             std::chrono::steady_clock::time_point deadline,
                                             std::shared_ptr<std::atomic<bool>> cancelled,
                                             std::shared_ptr<std::atomic<bool>> started);
 
     bool Usable() const override;
     std::shared_ptr<const std::atomic<bool>> Lost() const override { return parts_->lost; }
-    std::shared_ptr<SessionDocument> Load(const QString& url, const QString& path, bool show) override;
+    std::shared_ptr<SessionDocument> Load(const QString& url, const QString& path, bool show,
+                                          const QString& filter) override;
+    QString StoreCopy(SessionDocument& doc, const QString& folderUrl) override;
     std::optional<bool> WindowVisible(SessionDocument& doc) override;
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
     bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) override;
@@ -151,9 +153,6 @@ private:
 
     std::unique_ptr<SessionParts> parts_;
 };
-
-// Whether this process has a display to show the office's windows on.
-bool DisplayAvailable();
 
 // The document's frame and window, asked for once; showing brings the window to the front.
 Reference<css::frame::XFrame> Frame(DocumentParts& d);
