@@ -17,9 +17,11 @@ function(velmora_layer name)
   # Designated initializers name only the fields they set: not a missing initializer.
   target_compile_options(velmora_${name} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 
-  add_executable(velmora_${name}_linkcheck ${VELMORA_LAYER_CHECK_MAIN})
-  target_link_libraries(velmora_${name}_linkcheck PRIVATE
-                        "$<LINK_LIBRARY:WHOLE_ARCHIVE,velmora_${name}>" ${L_LINKS})
-  set_target_properties(velmora_${name}_linkcheck PROPERTIES AUTOMOC OFF
-                        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/linkcheck)
+  if(BUILD_TESTING)
+    add_executable(velmora_${name}_linkcheck ${VELMORA_LAYER_CHECK_MAIN})
+    target_link_libraries(velmora_${name}_linkcheck PRIVATE
+                          "$<LINK_LIBRARY:WHOLE_ARCHIVE,velmora_${name}>" ${L_LINKS})
+    set_target_properties(velmora_${name}_linkcheck PROPERTIES AUTOMOC OFF
+                          RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/linkcheck)
+  endif()
 endfunction()

@@ -1,17 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $VELMORA_BUILD_DIR). VELMORA_JOBS bounds the parallel jobs
-# (default: the cores, at most one job per 1.5 GB of memory).
+# (default: the cores, at most one job per 1.5 GB of memory: scripts/jobs.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$top/build}
-jobs=${VELMORA_JOBS:-}
-if [ -z "$jobs" ]; then
-    cores=$(nproc)
-    mem_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
-    jobs=$(( mem_kb / 1572864 ))
-    [ "$jobs" -lt 1 ] && jobs=1
-    [ "$jobs" -gt "$cores" ] && jobs=$cores
-fi
+jobs=$(bash "$top/scripts/jobs.sh")
 log="$build/configure.log"
 mkdir -p "$build"
 if ! cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${VELMORA_BUILD_TYPE:-RelWithDebInfo} "$@" >"$log" 2>&1; then

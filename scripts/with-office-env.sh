@@ -14,7 +14,7 @@
 # Xvfb and the two cupsd it started, any office started under its HOME, its folder
 # /tmp/velmora-office-env.XXXXXX and the file /etc/cups/cups-pdf-velmora-test-PID.conf; the next run
 # finds such leftovers by the pid file in the folder and removes them before it starts.
-set -euo pipefail
+set -Eeuo pipefail
 
 if [ $# -eq 0 ]; then
     echo "usage: $0 CMD [ARGS...]" >&2
@@ -22,6 +22,21 @@ if [ $# -eq 0 ]; then
 fi
 
 log() { echo "with-office-env: $*" >&2; }
+# A step that fails ends the run: say which, so that it never ends in silence.
+trap 'log "failed (status $?) at line $LINENO: $BASH_COMMAND"' ERR
+
+# Adds the PDF queue $1 on the scheduler CUPS_SERVER names. lpadmin warns that drivers are
+# deprecated on every call, so its words are shown only when it fails; a scheduler that has just
+# started may refuse the first call on a busy machine, so it is asked a few times.
+add_pdf_queue() {
+    local name=$1 out
+    for _ in 1 2 3 4 5; do
+        if out=$(lpadmin -p "$name" -E -v "cups-pdf:/$name" ${ppd:+-P "$ppd"} 2>&1); then return 0; fi
+        sleep 1
+    done
+    log "could not add the printer $name: $out"
+    return 1
+}
 
 # Processes started on behalf of a run (the office, started detached by the program under test)
 # carry that run's temporary HOME (or one below it) in their environment; end exactly those.
@@ -81,6 +96,7 @@ small_pid=""
 
 cleanup() {
     set +e
+    trap - ERR
     kill_processes_of "$base" TERM
     sleep 0.5
     kill_processes_of "$base" KILL
@@ -183,7 +199,7 @@ wait_for_scheduler "$sock" "$cupsd_pid" "the print scheduler" "$base/cupsd.out" 
 
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 [ -f "$ppd" ] || ppd=$(ls /usr/share/ppd/cups-pdf/*.ppd 2>/dev/null | head -n1)
-lpadmin -p "$queue" -E -v "cups-pdf:/$queue" ${ppd:+-P "$ppd"} 2>/dev/null
+add_pdf_queue "$queue"
 lpadmin -d "$queue"
 # Tests that remove the queue recreate it with the same driver.
 export VELMORA_TEST_PPD="$ppd"
@@ -206,7 +222,7 @@ cupsd -f -c "$small/etc/cupsd.conf" -s "$small/etc/cups-files.conf" >"$base/cups
 small_pid=$!
 echo "$small_pid" >>"$base/cupsd.pid"
 wait_for_scheduler "$small/cups.sock" "$small_pid" "the small print scheduler" "$base/cupsd-small.out" "$small/log/error_log"
-CUPS_SERVER="$small/cups.sock" lpadmin -p "$queue" -E -v "cups-pdf:/$queue" ${ppd:+-P "$ppd"} 2>/dev/null
+CUPS_SERVER="$small/cups.sock" add_pdf_queue "$queue"
 CUPS_SERVER="$small/cups.sock" lpadmin -d "$queue"
 export VELMORA_TEST_SMALL_SERVER="$small/cups.sock"
 export VELMORA_TEST_SMALL_PID="$small_pid"
@@ -221,6 +237,7 @@ unset LANG LANGUAGE
 unset WAYLAND_DISPLAY
 
 set +e
+trap - ERR # the command's own status is the run's
 "$@"
 status=$?
 set -e

@@ -122,7 +122,12 @@ void TstProcess::startedProgramIsDetached() {
              qPrintable(out));
     QVERIFY2(!out.contains(QString::fromUtf8(leakedLink)), qPrintable(out));
     QVERIFY2(out.contains(QRegularExpression("SigBlk:\\s+0+\n")), qPrintable(out));
-    QVERIFY2(out.contains(QRegularExpression("SigIgn:\\s+0+\n")), qPrintable(out));
+    // Signals 32 and 33 are the C library's own: no program can reset them through it (each
+    // program's C library takes them at its start), so they pass on as they came, ignored under make.
+    const QRegularExpressionMatch ignored = QRegularExpression("SigIgn:\\s+([0-9a-f]+)\n").match(out);
+    QVERIFY2(ignored.hasMatch(), qPrintable(out));
+    const quint64 libcOwn = (quint64(1) << 31) | (quint64(1) << 32);
+    QVERIFY2((ignored.captured(1).toULongLong(nullptr, 16) & ~libcOwn) == 0, qPrintable(out));
     const QRegularExpressionMatch sid = QRegularExpression("sid=(\\d+)").match(out);
     QVERIFY(sid.hasMatch());
     QVERIFY(sid.captured(1).toInt() != ::getsid(0));

@@ -35,7 +35,7 @@ void Print(std::FILE* stream, const QString& text) {
 
 void PrepareApplication(TApplication& app) {
     app.SetTitle(QStringLiteral("Velmora"));
-    app.setDesktopFileName(QStringLiteral("velmora")); // the menu entry the desktop pairs the window with
+    app.setDesktopFileName(QStringLiteral(VELMORA_APP_ID)); // the menu entry the desktop pairs the window with
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setFont(LayoutFont()); // the windows keep it for themselves as well
 

@@ -9,11 +9,40 @@ check() { # check DESCRIPTION COMMAND...
     if ! "$@"; then fail "$what"; fi
 }
 
-# Copies the program as a build makes it (the executable, the office module, the sample template)
-# into DIR, as one unpacked anywhere would stand.
-unpack_copy() { # unpack_copy BUILD_DIR DIR
-    mkdir -p "$2"
-    cp "$1/velmora" "$1/libvelmora-office.so" "$1/Velmora.doc" "$2/"
+# The program's files under test, from a build or from a Debian package: an installed copy under
+# $prefix (installed from the build into WORK/prefix, or the package unpacked into WORK/root as dpkg
+# would install it), and the files an unpacked copy is made of.
+take_program() { # take_program BUILD_DIR WORK [PACKAGE_DIR]
+    local build=$1 work=$2 packages=${3:-}
+    if [ -z "$packages" ]; then
+        prefix=$work/prefix
+        cmake --install "$build" --prefix "$prefix" >/dev/null
+        copy_files=("$build/velmora" "$build/libvelmora-office.so" "$build/Velmora.doc")
+        return
+    fi
+    local deb
+    deb=$(package_in "$packages")
+    dpkg-deb -x "$deb" "$work/root"
+    prefix=$work/root/usr
+    copy_files=("$prefix/bin/velmora" "$prefix/lib/velmora/libvelmora-office.so" "$prefix/share/velmora/Velmora.doc")
+    echo "testing the files of $deb"
+}
+
+# The program's package in a folder that scripts/package.sh built into (not its debug symbols).
+package_in() {
+    local debs=("$1"/velmora_*.deb)
+    if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+        echo "no single velmora_*.deb in $1" >&2
+        exit 1
+    fi
+    echo "${debs[0]}"
+}
+
+# Copies the program (the executable, the office module, the sample template) into DIR, as one
+# unpacked anywhere would stand.
+unpack_copy() { # unpack_copy DIR
+    mkdir -p "$1"
+    cp "${copy_files[@]}" "$1/"
 }
 
 # Every path below DIR with its checksum (files) or type, one per line, sorted.

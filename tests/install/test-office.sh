@@ -3,7 +3,8 @@
 # installed into a temporary prefix and run by root, and unpacked into a folder that the user
 # running it (nobody) cannot write. The print is started by clicking its button on the test
 # display; a SIGTERM during the timed wait after the first greeting ends it.
-# usage: test-office.sh BUILD_DIR
+# The files are those of the build, or with PACKAGE_DIR those of the Debian package built there.
+# usage: test-office.sh BUILD_DIR [PACKAGE_DIR]
 . "$(dirname "$0")/lib.sh"
 build=$(cd "$1" && pwd)
 : "${VELMORA_TEST_PDF_DIR:?run under scripts/with-office-env.sh}"
@@ -12,10 +13,9 @@ work=$(mktemp -d "$HOME/velmora-office-run.XXXXXX")
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+take_program "$build" "$work" "${2:-}"
 readonly_copy=$work/readonly
-unpack_copy "$build" "$readonly_copy"
+unpack_copy "$readonly_copy"
 chmod -R go-w "$readonly_copy"
 
 pdf_count() { find "$VELMORA_TEST_PDF_DIR" -name '*.pdf' | wc -l; }

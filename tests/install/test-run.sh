@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The program itself, installed into a temporary prefix and unpacked into a folder of its own, run
 # on the offscreen platform with a temporary HOME and ended by a signal: where its files went.
-# usage: test-run.sh BUILD_DIR
+# The files are those of the build, or with PACKAGE_DIR those of the Debian package built there.
+# usage: test-run.sh BUILD_DIR [PACKAGE_DIR]
 . "$(dirname "$0")/lib.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d /tmp/velmora-run-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+take_program "$build" "$work" "${2:-}"
 unpacked=$work/unpacked
-unpack_copy "$build" "$unpacked"
+unpack_copy "$unpacked"
 
 # run_program EXE SIGNAL [VAR=VALUE...]: runs it, ends it with the signal, checks it exits 0.
 run_program() {
