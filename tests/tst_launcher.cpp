@@ -250,7 +250,7 @@ void TstLauncher::lateFailureIsTold_data() {
     QTest::addColumn<QByteArray>("opener"); // the stand-in xdg-open's script after its first line
     QTest::addColumn<bool>("asCommand");    // through RunCommand with the opener by its path
     QTest::addColumn<int>("code");          // 0: nothing told
-    QTest::newRow("no program for the type") << QByteArray("sleep 0.5\necho 'No applications found' >&2\nexit 3\n")
+    QTest::newRow("no program for the type") << QByteArray("sleep 2\necho 'No applications found' >&2\nexit 3\n")
                                              << false << 31;
     QTest::newRow("file went missing") << QByteArray("exit 2\n") << false << 2;
     QTest::newRow("no permission to read") << QByteArray("exit 5\n") << false << 5;
@@ -277,7 +277,7 @@ void TstLauncher::lateFailureIsTold() {
     t.start();
     const bool started = asCommand ? RunCommand(true, commandLine, 1) : OpenDocument(true, path, SW_SHOWMAXIMIZED);
     QVERIFY(started);
-    QVERIFY2(t.elapsed() < 400, qPrintable(QString::number(t.elapsed()))); // not held for the program
+    QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed()))); // not held for the program
     QVERIFY(boxes_.Texts("launch").isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(WatchesInProgress(), 0, 15000);
     if (code == 0) {

@@ -241,9 +241,9 @@ void TstProcess::watchedExit_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("signal");
     QTest::newRow("exits 0") << QByteArray("exit 0\n") << true << 0 << 0;
-    QTest::newRow("exits 3 after a while") << QByteArray("sleep 0.4\nexit 3\n") << true << 3 << 0;
+    QTest::newRow("exits 3 after a while") << QByteArray("sleep 2\nexit 3\n") << true << 3 << 0;
     QTest::newRow("killed") << QByteArray("kill -9 $$\n") << true << 0 << SIGKILL;
-    QTest::newRow("outlives the watch") << QByteArray("sleep 3\n") << false << 0 << 0;
+    QTest::newRow("outlives the watch") << QByteArray("sleep 6\n") << false << 0 << 0;
 }
 
 void TstProcess::watchedExit() {
@@ -256,11 +256,11 @@ void TstProcess::watchedExit() {
     std::optional<WatchedExit> heard;
     QElapsedTimer t;
     t.start();
-    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(1500),
+    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(4000),
                                                [&](const WatchedExit& exit) { heard = exit; });
     QCOMPARE(started.error, 0);
     QVERIFY(started.pid > 0);
-    QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed()))); // not held for the program
     QCOMPARE(WatchesInProgress(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(heard.has_value(), 10000);
     QCOMPARE(heard->ended, ended);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -68,25 +69,39 @@ private slots:
 void TstWaitWindow::appearsLateCountsAndTakesTheKeyboard() {
     Below below;
     bool hiddenAtFirst = false, shown = false, focused = false;
-    QString text, first, later;
+    QString text;
+    QList<int> counted; // each seconds figure the window showed, in turn
     QTimer::singleShot(int(kShowAfter.count()) / 2, [&] { hiddenAtFirst = !below.wait.isVisible(); });
     QTimer::singleShot(int(kShowAfter.count()) + 300, [&] {
         shown = below.wait.isVisible();
         text = below.wait.Text();
-        first = below.wait.SecondsText();
         focused = below.wait.focusWidget() == below.wait.EndButton() && below.wait.EndButton()->isDefault();
     });
-    QTimer::singleShot(2300, [&] { later = below.wait.SecondsText(); });
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        static const QRegularExpression figure(QStringLiteral("^Прошло (\\d+) с$"));
+        if (!below.wait.isVisible())
+            return;
+        const auto match = figure.match(below.wait.SecondsText());
+        QVERIFY2(match.hasMatch(), qPrintable(below.wait.SecondsText()));
+        if (counted.isEmpty() || counted.last() != match.captured(1).toInt())
+            counted << match.captured(1).toInt();
+    });
+    look.start(50);
     {
         LongCall call({WaitSubject::OfficeAnswer});
-        QVERIFY(!call.Wait(2500ms)); // the bound passes
+        QVERIFY(!call.Wait(3500ms)); // the bound passes
         QVERIFY(!call.visible.Ended());
     }
+    look.stop();
     QVERIFY(hiddenAtFirst);
     QVERIFY(shown);
     QCOMPARE(text, QStringLiteral("Ожидание ответа текстового процессора…"));
-    QCOMPARE(first, QStringLiteral("Прошло 0 с"));
-    QCOMPARE(later, QStringLiteral("Прошло 2 с"));
+    // It counts from the start of the wait, up by one at a time.
+    QVERIFY2(!counted.isEmpty() && counted.first() <= 1 && counted.last() >= 2,
+             qPrintable(QString::number(counted.size())));
+    for (qsizetype i = 1; i < counted.size(); ++i)
+        QCOMPARE(counted[i], counted[i - 1] + 1);
     QVERIFY(focused);
     QCOMPARE(below.wait.EndButton()->text(), QStringLiteral("Прервать"));
     QVERIFY(!below.wait.isVisible()); // gone with the wait

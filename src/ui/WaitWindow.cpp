@@ -1,5 +1,7 @@
 #include "ui/WaitWindow.h"
 
+#include "ui/Accessibility.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -64,6 +66,7 @@ void WaitWindow::WaitBegan(const WaitSubject& subject) {
     endRequested_ = false;
     began_ = std::chrono::steady_clock::now();
     text_->setText(TextFor(subject));
+    SetAccessibleText(this, TextFor(subject)); // what a screen reader says as the window comes up
     end_->setEnabled(true);
     showTimer_.start();
 }
