@@ -37,6 +37,7 @@ QList<Row> Rows() {
         {Failure::ModuleMissing, {.detail = QStringLiteral("libvelmora-office.so: cannot open")}, {"libvelmora-office.so"}},
         {Failure::ProfileNotMade, {.path = kPath, .systemError = EACCES}, {kPath, SystemError(EACCES)}},
         {Failure::OfficeNotInstalled, {.program = QStringLiteral("soffice")}, {"soffice", "LibreOffice Writer"}},
+        {Failure::OfficeIncomplete, {.path = kPath}, {kPath, "LibreOffice Writer"}},
         {Failure::OfficeNotStarted, {.program = kProgram, .systemError = ENOEXEC}, {kProgram, SystemError(ENOEXEC)}},
         {Failure::OfficeExitedAtStart, {}, {"LibreOffice Writer"}},
         {Failure::OfficeStartEnded, {}, {}},

@@ -63,6 +63,7 @@ private slots:
     void userPacingBoxes();
     void emptyEditorDoesNothing();
     void oneBlankLine();
+    void endStepsAfterFailedStart();
     void declinedConfirmation();
     void templatePathChecks_data();
     void templatePathChecks();
@@ -246,8 +247,31 @@ void TstPrintRun::oneBlankLine() {
     TForm1& f = fx.Prepare(QStringLiteral("   "), 0);
     f.SpeedButton4Click();
     QCOMPARE(fx.boxes.shown, (QStringList{"confirm: Печатаем ?", "message: Список исчерпан"}));
-    // The end step still reaches the office (connecting first) to hide its window.
+    // Hiding a word processor that is not running is nothing to do: no office is started for it.
+    QCOMPARE(fx.office.calls, (QStringList{"Visible=0"}));
+}
+
+void TstPrintRun::endStepsAfterFailedStart() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB"), 0);
+    fx.office.failAt = QStringLiteral("Connect");
+    QString message;
+    try {
+        f.SpeedButton4Click();
+    } catch (const EOleException& e) {
+        message = e.Message();
+    }
+    // One start, one message: the end steps try no second start.
+    QCOMPARE(message, QStringLiteral("Fake failure in Connect"));
     QCOMPARE(fx.office.calls, (QStringList{"Connect", "Visible=0"}));
+    QCOMPARE(fx.boxes.shown, (QStringList{"confirm: Печатаем ?"}));
+    QVERIFY(f.ListBox1->isHidden());
+    // Printing again starts the office again.
+    fx.office.failAt.clear();
+    fx.office.calls.clear();
+    f.SpeedButton4Click();
+    QCOMPARE(fx.office.calls.first(), QStringLiteral("Connect"));
+    QCOMPARE(Opens(fx.office), (QStringList{"A", "B"}));
 }
 
 void TstPrintRun::declinedConfirmation() {

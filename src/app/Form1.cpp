@@ -5,6 +5,7 @@
 #include "inputs/ListCommands.h"
 #include "inputs/ListFile.h"
 #include "inputs/TemplateCommands.h"
+#include "office/LockFiles.h"
 #include "os/ExePath.h"
 #include "os/Folders.h"
 #include "printing/Pacing.h"
@@ -19,7 +20,6 @@
 #include "util/Text.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -127,7 +127,8 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
     WordApplication1.Disconnect();
     WordApplication1.EndOffice(); // ours alone: nothing of the user's runs in it
-    QFile::remove(folders.tempDir + QString::fromLatin1(TempDocumentName));
+    // With its lock and the office's work files: nothing of a print stays behind.
+    office::RemoveTemporaryDocument(folders.tempDir + QString::fromLatin1(TempDocumentName));
     if (firstError) {
         ShowErrorBox(ExceptionMessage(firstError));
     }

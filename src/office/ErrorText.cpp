@@ -105,6 +105,7 @@ std::uint32_t FailureCode(Failure kind) {
     case Failure::ModuleMissing:
     case Failure::ProfileNotMade:
     case Failure::OfficeNotInstalled:
+    case Failure::OfficeIncomplete:
     case Failure::OfficeNotStarted:
     case Failure::OfficeExitedAtStart:
     case Failure::OfficeStartEnded:
@@ -172,6 +173,10 @@ QString FailureText(Failure kind, const FailureFacts& f) {
         return QStringLiteral("Текстовый процессор LibreOffice Writer не найден (нет программы %1). "
                               "Установите LibreOffice Writer и %2")
             .arg(f.program.isEmpty() ? QStringLiteral("soffice") : f.program, again.toLower());
+    case Failure::OfficeIncomplete:
+        return QStringLiteral("LibreOffice Writer установлен не полностью: нет файла %1, без которого текстовый "
+                              "процессор не откроет шаблон. Установите LibreOffice Writer заново и %2")
+            .arg(path, again.toLower());
     case Failure::OfficeNotStarted:
         return QStringLiteral("Не удаётся запустить текстовый процессор (%1)%2. "
                               "Проверьте установку LibreOffice Writer и %3")
@@ -308,6 +313,7 @@ bool IsStartFailure(Failure kind) {
     case Failure::ModuleMissing:
     case Failure::ProfileNotMade:
     case Failure::OfficeNotInstalled:
+    case Failure::OfficeIncomplete:
     case Failure::OfficeNotStarted:
     case Failure::OfficeExitedAtStart:
     case Failure::OfficeStartEnded:

@@ -33,6 +33,7 @@ enum class Failure {
     ModuleMissing,        // our part that speaks to the office cannot be loaded (detail)
     ProfileNotMade,       // the office's profile cannot be made (path, systemError when known)
     OfficeNotInstalled,   // no office program to start (program)
+    OfficeIncomplete,     // the office lacks a file the word processor or the template's format needs (path)
     OfficeNotStarted,     // starting it failed (program, systemError)
     OfficeExitedAtStart,  // it ended without ever answering, also on a new profile
     OfficeStartEnded,     // the start was given up on purpose

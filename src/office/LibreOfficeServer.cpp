@@ -14,6 +14,7 @@
 // started again able to, its open documents carried over as copies, unseen by the caller.
 #include "office/LibreOfficeServer.h"
 
+#include "office/Installation.h"
 #include "office/LibreOffice.h"
 #include "office/Module.h"
 #include "office/OfficeCall.h"
@@ -176,6 +177,10 @@ std::vector<std::shared_ptr<LibreOfficeDocument>> LibreOfficeServer::DocumentsOp
 std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     if (!QFileInfo(path).isFile())
         Raise(Failure::DocumentMissing, {.path = QDir::toNativeSeparators(path)});
+    // An office without the word processor, or without the template's filter, answers yet
+    // opens nothing: say so before anything is started.
+    if (const QString missing = MissingOfficeFile(OfficeProgramFolder(), path); !missing.isEmpty())
+        Raise(Failure::OfficeIncomplete, {.operation = Operation::Opening, .path = missing});
     const QString url = OfficeModule().FileUrl(path);
     if (restartOffice_) {
         // It reads the printers only when it starts: one added since is seen by a new office.

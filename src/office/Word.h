@@ -34,7 +34,7 @@ public:
     // Ends the office this program started; after Disconnect, when the program closes.
     void EndOffice() noexcept;
 
-    // Each connects first when not yet connected.
+    // Each connects first when not yet connected; hiding never does.
     TWordDocuments& Documents();
     std::shared_ptr<IOfficeDocument> ActiveDocument();
     bool Visible();

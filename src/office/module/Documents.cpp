@@ -1,6 +1,8 @@
 // The session's work on documents over UNO: load, find and replace, store, print, preview, close.
 #include "office/module/UnoSession.h"
 
+#include "office/module/Failures.h"
+#include "office/module/Interaction.h"
 #include "office/module/PrintScheduler.h"
 
 #include <com/sun/star/awt/XTopWindow.hpp>
@@ -24,6 +26,7 @@
 #include <com/sun/star/view/XPrintJobBroadcaster.hpp>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <future>
@@ -97,18 +100,26 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
                                                   const QString& filter) {
     if (!Usable())
         Raise(Failure::ConnectionLost);
+    const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
     try {
-        // Read-only: no lock file beside the template, and one open elsewhere still opens.
+        // Read-only: no lock file beside the template, and one open elsewhere still opens. No
+        // question of the office reaches the desktop: the handler says no to each, and a box it
+        // shows by itself is closed.
         std::vector<css::beans::PropertyValue> args{
             Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true)),
             Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-            Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))};
+            Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+            Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(asked.get())))};
         if (!filter.isEmpty())
             args.push_back(Prop("FilterName", Any(ToOU(filter))));
-        Reference<css::lang::XComponent> component = parts_->loader->loadComponentFromURL(
-            ToOU(url), "_blank", 0, css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
+        Reference<css::lang::XComponent> component;
+        {
+            DialogCloser closer(parts_->remote, asked);
+            component = parts_->loader->loadComponentFromURL(
+                ToOU(url), "_blank", 0, css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
+        }
         if (!component.is())
-            Raise(Failure::DocumentNotOpened, {.path = path});
+            Raise(LoadFailure(asked->What(), Failure::DocumentNotOpened), {.operation = Operation::Opening, .path = path});
         auto parts = std::make_unique<DocumentParts>();
         parts->component = component;
         auto doc = std::make_shared<SessionDocument>(std::move(parts));
@@ -120,7 +131,8 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
         if (kind == Failure::ConnectionLost)
             parts_->lost->store(true);
         // The office names the file by its URL, percent-encoded: the user knows it by its path.
-        Raise(kind, {.operation = Operation::Opening, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
+        Raise(LoadFailure(asked->What(), kind),
+              {.operation = Operation::Opening, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
     }
 }
 
@@ -188,9 +200,30 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
-        d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString("MS Word 97"))),
-                                                 Prop("Overwrite", Any(true))}));
+        Store(d, url, "MS Word 97");
     });
+}
+
+void UnoSession::Store(DocumentParts& d, const QString& url, const char* filter) {
+    const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
+    try {
+        d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString::createFromAscii(filter))),
+                                                 Prop("Overwrite", Any(true)),
+                                                 Prop("InteractionHandler",
+                                                      Any(Reference<css::task::XInteractionHandler>(asked.get())))}));
+    } catch (const css::uno::Exception& e) {
+        const Failure kind = CurrentFailure(Operation::Saving);
+        if (kind == Failure::ConnectionLost)
+            parts_->lost->store(true);
+        const QString path = QDir::toNativeSeparators(LocalPath(url));
+        // The written document is about as large as the one it was loaded from.
+        qint64 room = 0;
+        if (kind != Failure::ConnectionLost)
+            if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is())
+                room = 2 * QFileInfo(LocalPath(FromOU(model->getURL()))).size();
+        Raise(kind == Failure::ConnectionLost ? kind : StoreFailure(asked->What(), path, room, kind),
+              {.operation = Operation::Saving, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
+    }
 }
 
 QString UnoSession::PrinterName(SessionDocument& doc) {
@@ -230,8 +263,7 @@ PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std
         // The job is titled after the document's file name: store it once more under the title,
         // as plain text (quick), beside our profile. The temporary document is not touched.
         if (!titleUrl.isEmpty())
-            d.storable->storeAsURL(ToOU(titleUrl), Props({Prop("FilterName", Any(OUString("Text"))),
-                                                          Prop("Overwrite", Any(true))}));
+            Store(d, titleUrl, "Text");
         const QString printer = PrinterName(doc);
         if (ready.valid())
             ready.get();

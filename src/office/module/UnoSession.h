@@ -150,6 +150,8 @@ private:
     // Runs f, turning a UNO failure into the layer's error with these facts.
     template <class F>
     auto Guard(FailureFacts facts, F&& f) -> decltype(f());
+    // Stores the document as `url` with `filter`, every question of the office answered no.
+    void Store(DocumentParts& d, const QString& url, const char* filter);
 
     std::unique_ptr<SessionParts> parts_;
 };
