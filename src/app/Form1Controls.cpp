@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 
 #include "ui/Guard.h"
+#include "ui/Look.h"
 #include "ui/images/Pictures.h"
 #include "ui/widgets/BitBtn.h"
 #include "ui/widgets/ComboBox.h"
@@ -32,11 +33,8 @@ Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
     return widget;
 }
 
-void Grey(QLineEdit* edit) {
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, QColor(192, 192, 192)); // clSilver
-    edit->setPalette(pal);
-}
+// clSilver, with its own text colour: the theme's would be white on it under a dark palette.
+void Grey(QLineEdit* edit) { FixColours(*edit, QPalette::Base, kSilver, QPalette::Text, kTextOnSilver); }
 
 } // namespace
 
