@@ -209,6 +209,8 @@ void TForm1::CheckBox2Click() {
         CheckBox1->setChecked(true);
 }
 
+QString TForm1::SettingsFile() const { return folders.settingsDir + IniName; }
+
 void TForm1::ComboBox1DropDown() { AskForPrinters(); }
 
 void TForm1::ComboBox1Change() { PrinterName = ComboBox1->currentData().toString(); }

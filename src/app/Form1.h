@@ -144,6 +144,8 @@ private:
     // once, when it is picked, and closing does not try to store it again.
     void TellIfPathCannotBeStored(const QString& key, const QString& path);
     bool PathProblemTold(const QString& key, const QString& path) const;
+    // The settings file's full path.
+    QString SettingsFile() const;
     // Asks the print server for its queues; the printer list shows them once they come.
     void AskForPrinters();
     // Fills the printer list with the queues (as they were when nothing is known), the choice selected.

@@ -69,13 +69,13 @@ QString LineValue(int line) { return QString::number(line).rightJustified(10, u'
 } // namespace
 
 RunPlace TForm1::KeptPlace() const {
-    const QString ini = folders.settingsDir + QStringLiteral("Velmora.ini");
+    const QString ini = SettingsFile();
     return {ReadIniString(ini, PlaceSection, QStringLiteral("List")),
             ReadIniInteger(ini, PlaceSection, QStringLiteral("Line"))};
 }
 
 bool TForm1::KeepPlace(const RunPlace& place) {
-    const QString ini = folders.settingsDir + QStringLiteral("Velmora.ini");
+    const QString ini = SettingsFile();
     if (!placeLine_) {
         placeList_ = std::make_unique<IniValueInPlace>(ini, PlaceSection, QStringLiteral("List"));
         placeLine_ = std::make_unique<IniValueInPlace>(ini, PlaceSection, QStringLiteral("Line"));
