@@ -13,6 +13,7 @@ build=${VELMORA_BUILD_DIR:-$top/build}
 status=0
 ctest --test-dir "$build" -L unit --output-on-failure -j "$(nproc)" || status=1
 ctest --test-dir "$build" -L install -LE office --output-on-failure || status=1
+ctest --test-dir "$build" -L desktop --output-on-failure || status=1
 bash "$top/scripts/with-office-env.sh" ctest --test-dir "$build" -L office --output-on-failure || status=1
 bash "$top/scripts/with-office-env.sh" ctest --test-dir "$build" -L package --output-on-failure || status=1
 exit $status

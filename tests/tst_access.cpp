@@ -214,6 +214,9 @@ void TstAccess::names_data() {
     row("main", "Edit2", "секунд", QAccessible::EditableText);
     row("main", "CheckBox1", "Держать WORD открытым  во время печати", QAccessible::CheckBox);
     row("main", "CheckBox2", "Вместо печати предв.просмотр", QAccessible::CheckBox);
+    row("main", "Label2", "Принтер :", QAccessible::StaticText);
+    // On Linux a drop-down list is named by its choice, and its label says what it is.
+    row("main", "ComboBox1", "по умолчанию", QAccessible::ComboBox);
     row("about", "AboutBox", "О программе", QAccessible::Dialog);
     row("about", "Panel1", "О программе", QAccessible::Pane);
     row("about", "ProgramIcon", "Velmora", QAccessible::Graphic);
@@ -244,10 +247,10 @@ void TstAccess::names() {
     QCOMPARE(iface->text(QAccessible::Name), name);
     QCOMPARE(int(iface->role()), role);
     // A field is named by the label that stands for it, and says so.
-    if (control == QStringLiteral("Edit1")) {
+    if (control == QStringLiteral("Edit1") || control == QStringLiteral("ComboBox1")) {
         const auto labels = iface->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
-        QCOMPARE(labels.first().first->object(), f.Label1);
+        QCOMPARE(labels.first().first->object(), control == QStringLiteral("Edit1") ? f.Label1 : f.Label2);
     }
 }
 

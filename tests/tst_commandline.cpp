@@ -156,14 +156,9 @@ void TstCommandLine::program() {
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), status);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), out);
-    const QString stderrText = QString::fromUtf8(p.readAllStandardError());
-    if (QTest::currentDataTag() == QLatin1String("Wayland display that does not answer")) {
-        // libwayland-client, where it is installed, says its own word first; ours is the last line.
-        QVERIFY2(stderrText.endsWith(err), qPrintable(stderrText));
-        QCOMPARE(stderrText.count(QStringLiteral("velmora:")), 1);
-    } else {
-        QCOMPARE(stderrText, err);
-    }
+    // Our line alone: what the display libraries say meanwhile (libwayland-client, where it is
+    // installed) is held back.
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
     // Nothing was started, nothing written.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Velmora.ini"))));
 }

@@ -37,6 +37,7 @@ QList<Row> Rows() {
         {Failure::ModuleMissing, {.detail = QStringLiteral("libvelmora-office.so: cannot open")}, {"libvelmora-office.so"}},
         {Failure::ProfileNotMade, {.path = kPath, .systemError = EACCES}, {kPath, SystemError(EACCES)}},
         {Failure::OfficeNotInstalled, {.program = QStringLiteral("soffice")}, {"soffice", "LibreOffice Writer"}},
+        {Failure::OfficeIncomplete, {.path = kPath}, {kPath, "LibreOffice Writer"}},
         {Failure::OfficeNotStarted, {.program = kProgram, .systemError = ENOEXEC}, {kProgram, SystemError(ENOEXEC)}},
         {Failure::OfficeExitedAtStart, {}, {"LibreOffice Writer"}},
         {Failure::OfficeStartEnded, {}, {}},
@@ -70,6 +71,13 @@ QList<Row> Rows() {
         {Failure::QueueWaitEnded, {.printer = kPrinter}, {kPrinter}},
         {Failure::SchedulerUnreachable, {}, {"Служба печати"}},
         {Failure::SchedulerNoAnswer, {.bound = std::chrono::milliseconds(5'000)}, {"Служба печати", "5 с"}},
+        {Failure::PrinterListUnavailable, {.detail = QStringLiteral("Forbidden")}, {"Служба печати", "Forbidden"}},
+        {Failure::ChosenPrinterMissing, {.printer = kPrinter, .printers = {"PDF", "Laser_2"}},
+         {kPrinter, "«PDF», «Laser_2»", "«Настройка»"}},
+        {Failure::ChosenPrinterMissing, {.printer = kPrinter}, {kPrinter, "«Настройка»"}},
+        {Failure::DefaultPrinterMissing, {.printer = kPrinter, .printers = {"PDF"}}, {kPrinter, "«PDF»"}},
+        {Failure::NoDefaultPrinter, {.printers = {"PDF", "Laser_2"}}, {"«PDF», «Laser_2»", "«Настройка»"}},
+        {Failure::PrinterUnknownToOffice, {.printer = kPrinter}, {kPrinter}},
         {Failure::NoWindowHere, {}, {"DISPLAY", "«Держать WORD открытым  во время печати»"}},
         {Failure::NoWindowHere, {.detail = "wayland"}, {"libreoffice-gtk3", "«Вместо печати предв.просмотр»"}},
         {Failure::PreviewNoDisplay, {}, {"«Вместо печати предв.просмотр»"}},
@@ -119,7 +127,7 @@ private slots:
 
         // Russian words, and no English sentence once the facts and the names are taken out.
         QString words = text;
-        for (const QString& fact : QStringList{facts.path, facts.printer, facts.program, facts.detail} + kNames)
+        for (const QString& fact : QStringList{facts.path, facts.printer, facts.program, facts.detail} + facts.printers + kNames)
             if (!fact.isEmpty())
                 words.remove(fact);
         words.remove(QStringLiteral("libvelmora-office.so"));

@@ -81,6 +81,8 @@ private slots:
     void plainBoxAnsweredFromTest();
     void confirmationBox_data();
     void confirmationBox();
+    void runBoxes_data();
+    void runBoxes();
     void escapedErrorShowsBoxAndLoopGoesOn_data();
     void escapedErrorShowsBoxAndLoopGoesOn();
     void aboutText();
@@ -125,6 +127,8 @@ void TstForm1::controls_data() {
     QTest::newRow("CheckBox1") << "CheckBox1" << "Page1" << QRect(0, 80, 273, 17)
                                << "Держать WORD открытым  во время печати";
     QTest::newRow("CheckBox2") << "CheckBox2" << "Page1" << QRect(0, 104, 273, 17) << "Вместо печати предв.просмотр";
+    QTest::newRow("Label2") << "Label2" << "Page1" << QRect(0, 128, 273, 13) << "Принтер :";
+    QTest::newRow("ComboBox1") << "ComboBox1" << "Page1" << QRect(0, 144, 273, 21) << "";
 }
 
 void TstForm1::controls() {
@@ -290,6 +294,81 @@ void TstForm1::confirmationBox() {
     QCOMPARE(answer.caption, QStringLiteral("Confirm"));
     QCOMPARE(answer.icon, QMessageBox::Question);
     QCOMPARE(answer.buttons, (QStringList{"OK", "Cancel"}));
+}
+
+void TstForm1::runBoxes_data() {
+    QTest::addColumn<QString>("kind");     // "stop": a name's box with "Прервать"; "choice": Yes, No, Cancel
+    QTest::addColumn<QString>("action");   // a key, or the button clicked
+    QTest::addColumn<QString>("result");
+    QTest::newRow("stop, Enter") << "stop" << "Enter" << "OK";
+    QTest::newRow("stop, Esc") << "stop" << "Esc" << "OK";
+    QTest::newRow("stop, Прервать") << "stop" << "Прервать" << "Прервать";
+    QTest::newRow("stop, Tab then Space") << "stop" << "Tab Space" << "Прервать";
+    QTest::newRow("choice, Enter") << "choice" << "Enter" << "Yes";
+    QTest::newRow("choice, Esc") << "choice" << "Esc" << "Cancel";
+    QTest::newRow("choice, No") << "choice" << "No" << "No";
+}
+
+// The boxes a run adds: their buttons from left to right, the default, the keys.
+void TstForm1::runBoxes() {
+    QFETCH(QString, kind);
+    QFETCH(QString, action);
+    QFETCH(QString, result);
+    QString caption, defaultButton;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        watch.stop();
+        caption = box->windowTitle();
+        icon = box->icon();
+        QList<QAbstractButton*> row = box->buttons();
+        std::sort(row.begin(), row.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        for (QAbstractButton* b : row)
+            buttons << b->text();
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        for (const QString& step : action.split(u' ')) {
+            if (step == QStringLiteral("Enter"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else if (step == QStringLiteral("Esc"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else if (step == QStringLiteral("Tab"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else if (step == QStringLiteral("Space"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            else
+                for (QAbstractButton* b : row)
+                    if (b->text() == step)
+                        b->click();
+        }
+    });
+    watch.start();
+    QString answered;
+    if (kind == QStringLiteral("stop")) {
+        answered = MessageBoxes().MessageOrStop(QStringLiteral("По окончанию печати для : \"A\" нажмите кнопку Ok"))
+                       ? QStringLiteral("Прервать")
+                       : QStringLiteral("OK");
+        QCOMPARE(caption, QStringLiteral("Velmora"));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        QCOMPARE(buttons, (QStringList{"OK", "Прервать"}));
+        QCOMPARE(defaultButton, QStringLiteral("OK"));
+    } else {
+        const auto choice = MessageBoxes().ConfirmYesNoCancel(QStringLiteral("Продолжить печать с «Б» (строка 2) ?"));
+        answered = choice == IMessageBoxes::Choice::Yes  ? QStringLiteral("Yes")
+                   : choice == IMessageBoxes::Choice::No ? QStringLiteral("No")
+                                                         : QStringLiteral("Cancel");
+        QCOMPARE(caption, QStringLiteral("Confirm"));
+        QCOMPARE(icon, QMessageBox::Question);
+        QCOMPARE(buttons, (QStringList{"Yes", "No", "Cancel"}));
+        QCOMPARE(defaultButton, QStringLiteral("Yes"));
+    }
+    QCOMPARE(answered, result);
 }
 
 void TstForm1::escapedErrorShowsBoxAndLoopGoesOn_data() {

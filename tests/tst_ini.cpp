@@ -1,4 +1,5 @@
 #include "inputs/IniFile.h"
+#include "inputs/IniInPlace.h"
 #include "util/Exceptions.h"
 #include "util/Text.h"
 #include "support/Files.h"
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TstIni : public QObject {
@@ -40,6 +42,10 @@ private slots:
     void symlinkTargetIsUpdated();
     void oddFiles_data();
     void oddFiles();
+    void valueInPlace_data();
+    void valueInPlace();
+    void valueInPlaceFollowsReplacedFile();
+    void valueInPlaceFailure();
 
 private:
     QScopedPointer<QTemporaryDir> dir_;
@@ -488,6 +494,78 @@ void TstIni::oddFiles() {
     QVERIFY(after.startsWith(file));
     QVERIFY(after.endsWith("[DELAY]\r\nMode=1\r\n"));
     QCOMPARE(ReadIniInteger(ini_, "DELAY", "Mode"), 1);
+}
+
+namespace {
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+} // namespace
+
+void TstIni::valueInPlace_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("inPlace"); // the same file, only the value's bytes written over
+    const QByteArray others = "[ANY]\r\nEtalon=/t.doc\r\n\r\n";
+    QTest::newRow("same width") << others + "[CONTINUE]\r\n  line =  0000000007 \t\r\n; note\r\n" << "0000000012"
+                                << others + "[CONTINUE]\r\n  line =  0000000012 \t\r\n; note\r\n" << true;
+    QTest::newRow("other width") << others + "[CONTINUE]\r\nLine=7\r\n" << "0000000012"
+                                 << others + "[CONTINUE]\r\nLine=0000000012\r\n" << false;
+    QTest::newRow("quoted") << others + "[CONTINUE]\r\nLine=\"0000007\"\r\n" << "000000012"
+                            << others + "[CONTINUE]\r\nLine=000000012\r\n" << false;
+    QTest::newRow("no key yet") << others + "[CONTINUE]\r\nList=ab\r\n" << "0000000012"
+                                << others + "[CONTINUE]\r\nList=ab\r\nLine=0000000012\r\n" << false;
+    QTest::newRow("no file") << QByteArray() << "0000000012" << QByteArray("[CONTINUE]\r\nLine=0000000012\r\n")
+                             << false;
+}
+
+// A value written at every name of a run is written over in place once it has its width; the
+// rest of the file stays byte for byte, and a reader sees each value whole.
+void TstIni::valueInPlace() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, inPlace);
+    if (!file.isEmpty())
+        WriteBytes(ini_, file);
+    const ino_t before = Inode(ini_);
+    IniValueInPlace line(ini_, QStringLiteral("CONTINUE"), QStringLiteral("Line"));
+    line.Write(value);
+    QCOMPARE(ReadBytes(ini_), after);
+    QCOMPARE(Inode(ini_) == before, inPlace);
+    // Once written, later values of that width go in place.
+    const ino_t now = Inode(ini_);
+    for (int i = 0; i < 3; ++i) {
+        const QString next = QString::number(100 + i).rightJustified(value.size(), u'0');
+        line.Write(next);
+        QCOMPARE(ReadIniString(ini_, QStringLiteral("CONTINUE"), QStringLiteral("Line")), next);
+    }
+    QCOMPARE(Inode(ini_), now);
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
+}
+
+// Another writer replaces the file between two writes (the close handler, a second copy of the
+// program): the value goes into the new file, found afresh.
+void TstIni::valueInPlaceFollowsReplacedFile() {
+    WriteBytes(ini_, "[CONTINUE]\r\nLine=0000000001\r\n");
+    IniValueInPlace line(ini_, QStringLiteral("CONTINUE"), QStringLiteral("Line"));
+    line.Write(QStringLiteral("0000000002"));
+    WriteIniString(ini_, QStringLiteral("ANY"), QStringLiteral("Etalon"), QStringLiteral("/a/b.doc"));
+    WriteBytes(ini_ + ".new", "[ANY]\r\nEtalon=/x.doc\r\n[CONTINUE]\r\nLine=0000000009\r\n");
+    QVERIFY(::rename(QFile::encodeName(ini_ + ".new").constData(), QFile::encodeName(ini_).constData()) == 0);
+    line.Write(QStringLiteral("0000000003"));
+    QCOMPARE(ReadBytes(ini_), QByteArray("[ANY]\r\nEtalon=/x.doc\r\n[CONTINUE]\r\nLine=0000000003\r\n"));
+}
+
+void TstIni::valueInPlaceFailure() {
+    const QString path = dir_->filePath("missing/Velmora.ini");
+    IniValueInPlace line(path, QStringLiteral("CONTINUE"), QStringLiteral("Line"));
+    QVERIFY_THROWS_EXCEPTION(EIniFileException, line.Write(QStringLiteral("0000000001")));
 }
 
 QTEST_GUILESS_MAIN(TstIni)

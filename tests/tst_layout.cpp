@@ -7,6 +7,7 @@
 #include "app/AboutBox.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ScreenCentre.h"
 #include "ui/images/Pictures.h"
 #include "ui/widgets/BitBtn.h"
 #include "ui/widgets/Glyph.h"
@@ -177,6 +178,8 @@ private slots:
     void promptDefaults_data();
     void promptDefaults();
     void aboutCentredEveryTime();
+    void secondInstanceStandsAside_data();
+    void secondInstanceStandsAside();
 };
 
 void TstLayout::controlsInClientArea_data() {
@@ -209,6 +212,8 @@ void TstLayout::controlsInClientArea_data() {
     QTest::newRow("Edit2") << "main" << 1 << "Edit2" << QRect(102, 70, 49, 21);
     QTest::newRow("CheckBox1") << "main" << 1 << "CheckBox1" << QRect(6, 106, 273, 17);
     QTest::newRow("CheckBox2") << "main" << 1 << "CheckBox2" << QRect(6, 130, 273, 17);
+    QTest::newRow("Label2") << "main" << 1 << "Label2" << QRect(6, 154, 273, 13);
+    QTest::newRow("ComboBox1") << "main" << 1 << "ComboBox1" << QRect(6, 170, 273, 21);
     // The About window: Panel1 at 8, 8.
     QTest::newRow("About Panel1") << "about" << 0 << "Panel1" << QRect(8, 8, 281, 305);
     QTest::newRow("ProgramIcon") << "about" << 0 << "ProgramIcon" << QRect(16, 16, 65, 57);
@@ -465,6 +470,63 @@ void TstLayout::aboutCentredEveryTime() {
         ExpectCentred(seen);
         about.move(about.pos() + QPoint(37, 23)); // moved away meanwhile: still centred next time
     }
+}
+
+void TstLayout::secondInstanceStandsAside_data() {
+    QTest::addColumn<int>("number"); // which Velmora running this one is
+    QTest::addColumn<int>("steps");  // how many title bars it stands aside
+    QTest::newRow("the first") << 1 << 0;
+    QTest::newRow("a second") << 2 << 1;
+    QTest::newRow("a third") << 3 << 2;
+    // Where the screen has no room left the count starts again.
+    QTest::newRow("the fortieth") << 40 << -1;
+}
+
+void TstLayout::secondInstanceStandsAside() {
+    QFETCH(int, number);
+    QFETCH(int, steps);
+    const int step = 23;
+    SetInstanceOffset(number, step);
+    struct Reset {
+        ~Reset() { SetInstanceOffset(1, 0); }
+    } reset;
+    FormFixture fx;
+    TForm1& form = fx.Create();
+    PlaceForInstance(form);
+    const QRect area = form.screen()->availableGeometry();
+    const QPoint moved = form.pos() - QPoint(264, 134);
+    QCOMPARE(moved.x(), moved.y());
+    if (steps >= 0)
+        QCOMPARE(moved.x(), steps * step);
+    else
+        QVERIFY(moved.x() % step == 0 && moved.x() < (number - 1) * step);
+    QVERIFY(area.contains(form.frameGeometry()));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Its boxes and its About window stand aside from the middle of the screen as far.
+    BoxSeen seen;
+    ModalWatch watch;
+    watch.onModal = [&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            Record(box, seen);
+            box->reject();
+        }
+    };
+    QtMessageBoxes().ShowMessage(QStringLiteral("Список исчерпан"));
+    const QPoint boxCentre = seen.geometry.center() - seen.screen.center();
+    QVERIFY2(qAbs(boxCentre.x() - moved.x()) <= 1 && qAbs(boxCentre.y() - moved.y()) <= 1,
+             qPrintable(QStringLiteral("box centre off by %1,%2").arg(boxCentre.x()).arg(boxCentre.y())));
+    TAboutBox about(&form);
+    QRect aboutSeen;
+    watch.onModal = [&](QWidget* w) {
+        if (w == &about) {
+            aboutSeen = about.geometry();
+            about.accept();
+        }
+    };
+    about.exec();
+    const QPoint aboutCentre = aboutSeen.center() - area.center();
+    QVERIFY(qAbs(aboutCentre.x() - moved.x()) <= 1 && qAbs(aboutCentre.y() - moved.y()) <= 1);
 }
 
 VELMORA_TEST_MAIN(TstLayout)

@@ -75,6 +75,7 @@ private slots:
     void callDoneWakesTheWaiterAtOnce_data();
     void callDoneWakesTheWaiterAtOnce();
     void abandonDropsTheQueuedCalls();
+    void postedTaskRunsUnwaited();
     void stopLetsGoOfTheObjectsOnTheWorker();
     void exitWithAWorkerInItsCall_data();
     void exitWithAWorkerInItsCall();
@@ -181,6 +182,28 @@ void TstOfficeWorker::callDoneWakesTheWaiterAtOnce() {
     QVERIFY(done);
     QVERIFY2(left > 15s, qPrintable(QStringLiteral("woken %1 ms before the deadline")
                                         .arg(std::chrono::duration_cast<std::chrono::milliseconds>(left).count())));
+}
+
+// A posted task (a question whose answer it hands on itself) runs on the worker while the caller
+// goes on at once; its error goes nowhere, and the calls after it wait their turn.
+void TstOfficeWorker::postedTaskRunsUnwaited() {
+    OfficeWorker worker;
+    Gate gate;
+    std::atomic<bool> ran{false};
+    std::thread::id ranOn;
+    const auto before = Clock::now();
+    worker.Post([&](WorkerObjects&) {
+        gate.Pass();
+        ranOn = std::this_thread::get_id();
+        ran = true;
+        throw std::runtime_error("nobody hears of it");
+    });
+    QVERIFY(Clock::now() - before < 10s);
+    QVERIFY(!ran);
+    gate.Open();
+    QCOMPARE(worker.Call<bool>([&](WorkerObjects&) { return ran.load(); }, Clock::now() + 30s),
+             std::optional<bool>(true));
+    QVERIFY(ranOn != std::this_thread::get_id());
 }
 
 void TstOfficeWorker::abandonDropsTheQueuedCalls() {

@@ -4,6 +4,7 @@
 #include "support/VelmoraTest.h"
 #include "support/WindowlessRun.h"
 
+#include "inputs/IniFile.h"
 #include "office/OfficeCall.h"
 #include "ui/widgets/Gauge.h"
 #include "ui/widgets/ListBox.h"
@@ -63,12 +64,16 @@ private slots:
     void userPacingBoxes();
     void emptyEditorDoesNothing();
     void oneBlankLine();
+    void endStepsAfterFailedStart();
     void declinedConfirmation();
     void templatePathChecks_data();
     void templatePathChecks();
     void errorInTheMiddleRunsEndSteps();
     void errorInEndStepIsTheOneShown();
-    void secondPressDuringWait();
+    void stopRun_data();
+    void stopRun();
+    void placeKept_data();
+    void placeKept();
     void closingDuringWait();
     void closingDuringOfficeCall();
     void editorEmptiedDuringWait();
@@ -246,8 +251,31 @@ void TstPrintRun::oneBlankLine() {
     TForm1& f = fx.Prepare(QStringLiteral("   "), 0);
     f.SpeedButton4Click();
     QCOMPARE(fx.boxes.shown, (QStringList{"confirm: Печатаем ?", "message: Список исчерпан"}));
-    // The end step still reaches the office (connecting first) to hide its window.
+    // Hiding a word processor that is not running is nothing to do: no office is started for it.
+    QCOMPARE(fx.office.calls, (QStringList{"Visible=0"}));
+}
+
+void TstPrintRun::endStepsAfterFailedStart() {
+    RunFixture fx;
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB"), 0);
+    fx.office.failAt = QStringLiteral("Connect");
+    QString message;
+    try {
+        f.SpeedButton4Click();
+    } catch (const EOleException& e) {
+        message = e.Message();
+    }
+    // One start, one message: the end steps try no second start.
+    QCOMPARE(message, QStringLiteral("Fake failure in Connect"));
     QCOMPARE(fx.office.calls, (QStringList{"Connect", "Visible=0"}));
+    QCOMPARE(fx.boxes.shown, (QStringList{"confirm: Печатаем ?"}));
+    QVERIFY(f.ListBox1->isHidden());
+    // Printing again starts the office again.
+    fx.office.failAt.clear();
+    fx.office.calls.clear();
+    f.SpeedButton4Click();
+    QCOMPARE(fx.office.calls.first(), QStringLiteral("Connect"));
+    QCOMPARE(Opens(fx.office), (QStringList{"A", "B"}));
 }
 
 void TstPrintRun::declinedConfirmation() {
@@ -306,10 +334,13 @@ void TstPrintRun::errorInTheMiddleRunsEndSteps() {
     QCOMPARE(f.Gauge1->Progress(), 33);
     QVERIFY(!f.PrintRunInProgress());
 
-    // The next run works.
+    // The next run works, and may go on with the name that failed.
     fx.office.failAt.clear();
     fx.office.calls.clear();
+    fx.boxes.shown.clear();
+    fx.boxes.choiceAnswers = {IMessageBoxes::Choice::No};
     f.SpeedButton4Click();
+    QCOMPARE(fx.boxes.Texts("choice"), QStringList{"Продолжить печать с «B» (строка 2) ?"});
     QCOMPARE(Opens(fx.office), (QStringList{"A", "B", "C"}));
 }
 
@@ -327,27 +358,127 @@ void TstPrintRun::errorInEndStepIsTheOneShown() {
     QVERIFY(!f.ListBox1->isHidden()); // stays over the editor until a later run hides it
 }
 
-void TstPrintRun::secondPressDuringWait() {
+void TstPrintRun::stopRun_data() {
+    QTest::addColumn<int>("pacing");
+    QTest::addColumn<QList<bool>>("confirms");  // answers to "Печатаем ?", then to "Прервать печать ?"
+    QTest::addColumn<QList<bool>>("stops");     // answers to the boxes with "Прервать", in turn
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("gauge");             // -1: hidden at the end
+    QTest::addColumn<int>("place");             // the line kept to go on from
+    const QString a = "По окончанию печати для : \"A\" нажмите кнопку Ok";
+    const QString b = "По окончанию печати для : \"B\" нажмите кнопку Ok";
+    const QString c = "По окончанию печати для : \"C\" нажмите кнопку Ok";
+    // With the timer the print button is pressed during the wait after A.
+    QTest::newRow("timer, stopped after A") << 1 << QList<bool>{true, true} << QList<bool>{}
+                                            << QStringList{"A"} << QStringList{"Печать прервана"} << 0 << 2;
+    QTest::newRow("timer, stop declined") << 1 << QList<bool>{true, false} << QList<bool>{}
+                                          << QStringList{"A", "B", "C"} << QStringList{"Список исчерпан"} << -1 << 0;
+    QTest::newRow("OK box, stopped after B") << 0 << QList<bool>{} << QList<bool>{false, true}
+                                             << QStringList{"A", "B"} << QStringList{a, b, "Печать прервана"} << 33
+                                             << 3;
+    QTest::newRow("OK box, stopped after the last") << 0 << QList<bool>{} << QList<bool>{false, false, true}
+                                                    << QStringList{"A", "B", "C"}
+                                                    << QStringList{a, b, c, "Печать прервана"} << 67 << 0;
+}
+
+// A stop ends the run after the name in hand: the end steps, then "Печать прервана"; the gauge
+// stays as after an error, and the list goes.
+void TstPrintRun::stopRun() {
+    QFETCH(int, pacing);
+    QFETCH(QList<bool>, confirms);
+    QFETCH(QList<bool>, stops);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, messages);
+    QFETCH(int, gauge);
+    QFETCH(int, place);
     RunFixture fx;
-    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB"), 1);
+    TForm1& f = fx.Prepare(QStringLiteral("A\r\nB\r\nC"), pacing);
+    fx.boxes.confirmAnswers = confirms;
+    fx.boxes.stopAnswers = stops;
     bool pressed = false;
     fx.office.onCall = [&](const QString& call) {
         if (call != QStringLiteral("PrintOut"))
             return;
         QTimer::singleShot(0, f.Timer1, [&] {
-            if (!pressed) {
+            if (!pressed && f.RadioGroup1->ItemIndex() == 1) {
                 pressed = true;
-                f.SpeedButton4Click(); // during the wait: ignored
-                QVERIFY(f.Timer1->Enabled());
+                f.SpeedButton4Click(); // during the wait
             }
             f.Timer1->Fire();
         });
     };
+    bool endStepsFirst = false;
+    fx.boxes.onShow = [&](const QString&, const QString& text) {
+        if (text == QStringLiteral("Печать прервана"))
+            endStepsFirst = fx.office.calls.last() == QStringLiteral("Visible=0") && f.ListBox1->isHidden();
+    };
     f.SpeedButton4Click();
-    QVERIFY(pressed);
-    QCOMPARE(Opens(fx.office), (QStringList{"A", "B"}));
-    QCOMPARE(fx.boxes.Texts("confirm").size(), 1);
-    QCOMPARE(fx.boxes.Texts("message"), (QStringList{"Список исчерпан"}));
+    QCOMPARE(Opens(fx.office), printed);
+    QCOMPARE(fx.office.calls.count(QStringLiteral("PrintOut")), printed.size());
+    QCOMPARE(fx.boxes.Texts("message"), messages);
+    const QStringList asked = pacing == 1 ? QStringList{"Печатаем ?", "Прервать печать ?"} : QStringList{"Печатаем ?"};
+    QCOMPARE(fx.boxes.Texts("confirm"), asked);
+    // Every box after a name had "Прервать", and only those.
+    QCOMPARE(fx.boxes.stoppable.size(), pacing == 0 ? printed.size() : 0);
+    if (messages.last() == QStringLiteral("Печать прервана"))
+        QVERIFY(endStepsFirst);
+    QCOMPARE(fx.office.calls.count(QStringLiteral("Visible=0")), 1);
+    QVERIFY(f.ListBox1->isHidden());
+    QCOMPARE(f.Gauge1->isHidden(), gauge < 0);
+    if (gauge >= 0)
+        QCOMPARE(f.Gauge1->Progress(), gauge);
+    QVERIFY(!f.Timer1->Enabled());
+    QVERIFY(!f.PrintRunInProgress());
+    QCOMPARE(ReadIniInteger(fx.Ini(), QStringLiteral("CONTINUE"), QStringLiteral("Line")), place);
+}
+
+void TstPrintRun::placeKept_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("fails");     // the name whose print raises
+    QTest::addColumn<QString>("missing");   // the name whose template lacks the marker
+    QTest::addColumn<QList<int>>("kept");   // every line kept, in order
+    // Each name is kept as it is reached, and the next name once it is printed; blank lines are
+    // passed over, and the end of the list keeps nothing.
+    QTest::newRow("to the end") << QStringList{"A", " ", "B", "C"} << QString() << QString()
+                                << QList<int>{1, 3, 4, 0};
+    QTest::newRow("print fails at B") << QStringList{"A", " ", "B", "C"} << "B" << QString() << QList<int>{1, 3};
+    QTest::newRow("marker missing at C") << QStringList{"A", "B", "C"} << QString() << "C" << QList<int>{1, 2, 3};
+    QTest::newRow("blank lines at the end") << QStringList{"A", "", " "} << QString() << QString() << QList<int>{1, 0};
+}
+
+void TstPrintRun::placeKept() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, fails);
+    QFETCH(QString, missing);
+    QFETCH(QList<int>, kept);
+    WindowlessRun r;
+    r.view.editor = lines;
+    r.view.pacing = 1;
+    if (!missing.isEmpty())
+        r.office.missingFor = {missing};
+    if (!fails.isEmpty()) {
+        r.office.failAt = QStringLiteral("PrintOut");
+        r.office.failAfter = int(lines.mid(0, lines.indexOf(fails)).filter(QRegularExpression("\\S")).size());
+    }
+    // Before a name is begun, the place is that name: a program ended in its merge prints it again.
+    QStringList placeAtOpen;
+    r.office.onCall = [&](const QString& call) {
+        if (call == QStringLiteral("Open"))
+            placeAtOpen << r.view.runList.value(r.view.place.line - 1);
+    };
+    try {
+        r.run.Execute();
+    } catch (const EOleException&) {
+        QVERIFY(!fails.isEmpty());
+    }
+    QCOMPARE(r.view.keptLines, kept);
+    QCOMPARE(r.view.place.list, ListFingerprint(lines));
+    QStringList begun;
+    for (const QString& c : r.office.calls)
+        if (c.startsWith(QStringLiteral("Replace:")))
+            begun << c.mid(QStringLiteral("Replace:@1->").size());
+    QCOMPARE(placeAtOpen, begun);
 }
 
 void TstPrintRun::closingDuringWait() {

@@ -6,6 +6,7 @@
 #include "support/VelmoraTest.h"
 
 #include "inputs/IniFile.h"
+#include "printing/RunPlace.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/widgets/Memo.h"
@@ -244,12 +245,18 @@ void TstStartup::windowOfInstalledCopy() {
         f.SpeedButton4Click();
         QCOMPARE(office.calls.filter("SaveAs:"), QStringList{"SaveAs:" + t.root() + "/run/velmora/~~Tmp.doc"});
         WriteBytes(t.root() + "/run/velmora/~~Tmp.doc", "merged");
+        // What a crashed office leaves beside it goes with it at closing.
+        WriteBytes(t.root() + "/run/velmora/.~lock.~~Tmp.doc#", ",someone,elsewhere,01.01.2020 10:00,file:///nowhere;");
+        WriteBytes(t.root() + "/run/velmora/lu4711abc.tmp", "work file");
         f.close();
         QCOMPARE(boxes.Texts("error"), QStringList{});
+        // The run kept its place there too: nothing to go on with, the list done.
         QCOMPARE(ReadBytes(t.root() + "/home/.config/velmora/Velmora.ini"),
-                 "[ANY]\r\nEtalon=" + (data + "Velmora.doc").toUtf8() +
+                 "[CONTINUE]\r\nLine=0000000000\r\nList=" + ListFingerprint({QStringLiteral("Анна")}).toUtf8() +
+                     "\r\n\r\n[ANY]\r\nEtalon=" + (data + "Velmora.doc").toUtf8() +
                      "\r\nListName=\r\n\r\n[DELAY]\r\nMode=0\r\nTime=1\r\n");
-        QVERIFY(!QFile::exists(t.root() + "/run/velmora/~~Tmp.doc"));
+        QCOMPARE(QDir(t.root() + "/run/velmora").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{});
     }
     SetExecutablePathForTesting(QString());
     SetFolderEnvironmentForTesting(nullptr);

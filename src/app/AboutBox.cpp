@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 
+#include "ui/Look.h"
 #include "ui/ScreenCentre.h"
 #include "ui/images/Pictures.h"
 #include "ui/widgets/Panel.h"
@@ -66,6 +67,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
+    KeepLayoutFont(*this);
     setAccessibleName(QStringLiteral("О программе"));
 
     Panel1 = new TPanel(this);
@@ -115,18 +117,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Label1 = new QLabel(ContactLine(), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 88, 124, 13);
-    QPalette black = Label1->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    Label1->setPalette(black);
 
     Label2 = new QLabel(ContactLine(), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(9, 88, 124, 13);
-    QPalette grey = Label2->palette();
-    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    Label2->setPalette(grey);
     Label2->setAttribute(Qt::WA_TranslucentBackground);
     Label2->setAutoFillBackground(false);
+    TakeContactColours();
 
     Memo1 = new QTextEdit(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -140,9 +137,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Memo1->setWordWrapMode(QTextOption::WordWrap);
     Memo1->setFocusPolicy(Qt::ClickFocus);
     Memo1->setAccessibleName(QStringLiteral("Как подготовить шаблон"));
-    QPalette silver = Memo1->palette();
-    silver.setColor(QPalette::Base, QColor(192, 192, 192));
-    Memo1->setPalette(silver);
+    FixColours(*Memo1, QPalette::Base, kSilver, QPalette::Text, kTextOnSilver);
     Memo1->setPlainText(InstructionLines().join(u'\n'));
     // Every line centred.
     QTextCursor cursor(Memo1->document());
@@ -159,6 +154,26 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     OKButton->setAutoDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     OKButton->setFocus();
+}
+
+void TAboutBox::TakeContactColours() {
+    // Label1 is in the window's text colour; Label2 is clGray, which a dark face would swallow:
+    // there it is a grey towards the text colour that still reads.
+    const QPalette face = palette(); // the panel takes the window's
+    const QColor gray(128, 128, 128);
+    const bool dark = face.color(QPalette::Window).lightness() < face.color(QPalette::WindowText).lightness();
+    const QColor shade = dark ? LegibleOn(gray, face.color(QPalette::Window), face.color(QPalette::WindowText)) : gray;
+    QPalette palette = Label2->palette();
+    if (palette.color(QPalette::WindowText) == shade)
+        return;
+    palette.setColor(QPalette::WindowText, shade);
+    Label2->setPalette(palette);
+}
+
+void TAboutBox::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && Label2)
+        TakeContactColours();
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {

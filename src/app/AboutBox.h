@@ -29,7 +29,11 @@ public:
     static QStringList InstructionLines();
     static QString ContactLine();
 
+private:
+    void TakeContactColours();
+
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };

@@ -2,14 +2,17 @@
 
 #include "app/AboutBox.h"
 #include "inputs/IniFile.h"
+#include "inputs/IniInPlace.h"
 #include "inputs/ListCommands.h"
 #include "inputs/ListFile.h"
 #include "inputs/TemplateCommands.h"
+#include "office/LockFiles.h"
 #include "os/ExePath.h"
 #include "os/Folders.h"
 #include "printing/Pacing.h"
 #include "ui/Guard.h"
 #include "ui/WaitWindow.h"
+#include "ui/widgets/ComboBox.h"
 #include "ui/widgets/SpeedButton.h"
 #include "ui/widgets/Memo.h"
 #include "ui/widgets/RadioGroup.h"
@@ -19,13 +22,16 @@
 #include "util/Text.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
 
 const QString IniName = QStringLiteral("Velmora.ini");
+
+QString DefaultPrinterEntry(const QString& name) {
+    return QStringLiteral("по умолчанию (%1)").arg(name.isEmpty() ? QStringLiteral("не задан") : name);
+}
 
 } // namespace
 
@@ -95,6 +101,8 @@ void TForm1::FormCreate() {
         Edit1->setText(folders.templateDir + QLatin1String(DefaultTemplateName));
     OD1.FileName = Edit1->text();
     OD1.InitialDir = DialogFolder(Edit1->text());
+    PrinterName = ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("Printer"));
+    ShowPrinters(std::nullopt);
     if (folderError)
         std::rethrow_exception(folderError);
 }
@@ -125,9 +133,16 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"), DelayMode); });
     step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
+    // Only a file that has the key, or a choice other than the default, gets it.
+    step([&] {
+        const QString kept = ReadIniValue(ini, QStringLiteral("ANY"), QStringLiteral("Printer"));
+        if ((!kept.isNull() || !PrinterName.isEmpty()) && TrimSpaces(kept) != PrinterName)
+            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Printer"), PrinterName);
+    });
     WordApplication1.Disconnect();
     WordApplication1.EndOffice(); // ours alone: nothing of the user's runs in it
-    QFile::remove(folders.tempDir + QString::fromLatin1(TempDocumentName));
+    // With its lock and the office's work files: nothing of a print stays behind.
+    office::RemoveTemporaryDocument(folders.tempDir + QString::fromLatin1(TempDocumentName));
     if (firstError) {
         ShowErrorBox(ExceptionMessage(firstError));
     }
@@ -192,6 +207,37 @@ void TForm1::Timer1Timer() {
 void TForm1::CheckBox2Click() {
     if (CheckBox2->isChecked())
         CheckBox1->setChecked(true);
+}
+
+QString TForm1::SettingsFile() const { return folders.settingsDir + IniName; }
+
+void TForm1::ComboBox1DropDown() { AskForPrinters(); }
+
+void TForm1::ComboBox1Change() { PrinterName = ComboBox1->currentData().toString(); }
+
+void TForm1::AskForPrinters() {
+    WordApplication1.Server().AskQueues(this, [this](const std::optional<PrintQueues>& queues) {
+        ShowPrinters(queues);
+        ComboBox1->RefreshDropDown();
+    });
+}
+
+void TForm1::ShowPrinters(const std::optional<PrintQueues>& queues) {
+    if (queues)
+        printers_ = queues;
+    else if (ComboBox1->count() > 0)
+        return; // the print server could not be asked: the list stays as it was
+    const QStringList names = printers_ ? printers_->names : QStringList();
+    ComboBox1->clear();
+    // Until the print server has answered, the default has no name yet.
+    ComboBox1->addItem(printers_ ? DefaultPrinterEntry(printers_->defaultName) : QStringLiteral("по умолчанию"),
+                       QString());
+    for (const QString& name : names)
+        ComboBox1->addItem(name, name);
+    // A queue chosen once stays shown, also when it is gone: the print command tells of it.
+    if (!PrinterName.isEmpty() && !names.contains(PrinterName))
+        ComboBox1->addItem(PrinterName, PrinterName);
+    ComboBox1->setCurrentIndex(std::max(0, ComboBox1->findData(PrinterName)));
 }
 
 void TForm1::ApplyDelaySettings() {

@@ -21,7 +21,9 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class TAboutBox;
+class IniValueInPlace;
 class TBitBtn;
+class TComboBox;
 class TGauge;
 class TGroupBox;
 class TListBox;
@@ -48,6 +50,7 @@ public:
     QString ExeDir;            // the executable's folder, with its trailing '/'
     qint32 DelayMode = 0;      // 0: wait for the user's OK; 1: wait for the timer
     qint32 DelaySeconds = 0;   // length of a timed wait, 1..60
+    QString PrinterName;       // the print queue chosen; empty for the print server's default
     ProgramFolders folders;    // where the settings, the default template and the temporary document live
 
     // Controls, in the order of creation.
@@ -75,6 +78,8 @@ public:
     QLineEdit* Edit2 = nullptr;            // the grey "секунд" beside the seconds
     QCheckBox* CheckBox1 = nullptr;        // keep the word processor's window shown while printing
     QCheckBox* CheckBox2 = nullptr;        // preview instead of printing
+    QLabel* Label2 = nullptr;              // "Принтер :"
+    TComboBox* ComboBox1 = nullptr;        // the print queue: the default, then the print server's queues
 
     // Non-visual components.
     TOpenDialog OD1;                   // choose the template
@@ -101,6 +106,8 @@ public:
     void TN1Change(int NewTab, bool& AllowChange);
     void Timer1Timer();
     void CheckBox2Click();
+    void ComboBox1DropDown();
+    void ComboBox1Change();
 
     void ApplyDelaySettings() override;
 
@@ -137,6 +144,12 @@ private:
     // once, when it is picked, and closing does not try to store it again.
     void TellIfPathCannotBeStored(const QString& key, const QString& path);
     bool PathProblemTold(const QString& key, const QString& path) const;
+    // The settings file's full path.
+    QString SettingsFile() const;
+    // Asks the print server for its queues; the printer list shows them once they come.
+    void AskForPrinters();
+    // Fills the printer list with the queues (as they were when nothing is known), the choice selected.
+    void ShowPrinters(const std::optional<PrintQueues>& queues);
 
     // What the print run sees of this window.
     int ListLineCount() const override;
@@ -159,6 +172,9 @@ private:
     QString RunListItem(int index) const override;
     void HighlightRunItem(int index) override;
     void HideRunList() override;
+    RunPlace KeptPlace() const override;
+    bool KeepPlace(const RunPlace& place) override;
+    QString ChosenPrinter() const override;
 
     // The encoding of the list last loaded, which a save writes: a new list is Windows-1251.
     ListEncoding listEncoding_ = ListEncoding::Windows1251;
@@ -167,4 +183,8 @@ private:
     TAboutBox* aboutBox_ = nullptr;
     WaitWindow* waitWindow_ = nullptr; // over this window during a long wait; a child of it
     QSet<QString> toldPathProblems_;
+    // The place of the run in the settings file, written at every name.
+    std::unique_ptr<IniValueInPlace> placeList_, placeLine_;
+    QString placeListWritten_;
+    std::optional<PrintQueues> printers_; // as the print server last listed them
 };

@@ -2,8 +2,10 @@
 #include "app/Form1.h"
 
 #include "ui/Guard.h"
+#include "ui/Look.h"
 #include "ui/images/Pictures.h"
 #include "ui/widgets/BitBtn.h"
+#include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Gauge.h"
 #include "ui/widgets/GroupBox.h"
 #include "ui/widgets/ListBox.h"
@@ -31,11 +33,8 @@ Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
     return widget;
 }
 
-void Grey(QLineEdit* edit) {
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, QColor(192, 192, 192)); // clSilver
-    edit->setPalette(pal);
-}
+// clSilver, with its own text colour: the theme's would be white on it under a dark palette.
+void Grey(QLineEdit* edit) { FixColours(*edit, QPalette::Base, kSilver, QPalette::Text, kTextOnSilver); }
 
 } // namespace
 
@@ -148,6 +147,10 @@ void TForm1::CreateSettingsPage() {
     CheckBox2 = Place(new QCheckBox(QStringLiteral("Вместо печати предв.просмотр"), Page1), "CheckBox2",
                       {0, 104, 273, 17});
 
+    Label2 = Place(new QLabel(QStringLiteral("Принтер :"), Page1), "Label2", {0, 128, 273, 13});
+
+    ComboBox1 = Place(new TComboBox(Page1), "ComboBox1", {0, 144, 273, 21});
+
     // A later sibling lies above an earlier one.
     SpinEdit1->raise();
     Edit2->raise();
@@ -163,6 +166,7 @@ void TForm1::SetTabOrder() {
     setTabOrder(RadioGroup1, SpinEdit1->Editor());
     setTabOrder(SpinEdit1->Editor(), CheckBox1);
     setTabOrder(CheckBox1, CheckBox2);
+    setTabOrder(CheckBox2, ComboBox1);
 }
 
 void TForm1::PrepareDialogs() {
@@ -201,5 +205,13 @@ void TForm1::BindEvents() {
     RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
     TN1->OnChange = [this](int NewTab, bool& AllowChange) { TN1Change(NewTab, AllowChange); };
     Timer1->OnTimer = [this] { Timer1Timer(); };
+    ComboBox1->OnDropDown = [this] { ComboBox1DropDown(); };
+    ComboBox1->OnChange = [this] { ComboBox1Change(); };
+    // The printer list names the default queue once the page is seen: the print server is not
+    // asked at start-up.
+    connect(TN1, &QTabWidget::currentChanged, this, Guarded([this](int page) {
+        if (page == 1)
+            AskForPrinters();
+    }));
     BindShortcuts();
 }

@@ -5,6 +5,7 @@
 #include "ui/Accessibility.h"
 #include "ui/Guard.h"
 #include "ui/widgets/BitBtn.h"
+#include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Gauge.h"
 #include "ui/widgets/GroupBox.h"
 #include "ui/widgets/ListBox.h"
@@ -79,4 +80,7 @@ void TForm1::NameControls() {
     SetAccessibleText(SpinEdit1, Edit2->text());
     SetAccessibleText(SpinEdit1->Editor(), Edit2->text());
     SetAccessibleText(Edit2, Edit2->text());
+    // A drop-down list is read by its choice; the label says what it is for.
+    Label2->setBuddy(ComboBox1);
+    SetAccessibleText(ComboBox1, QStringLiteral("Принтер"));
 }

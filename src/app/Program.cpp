@@ -7,14 +7,17 @@
 #include "ui/Application.h"
 #include "ui/Display.h"
 #include "ui/Guard.h"
+#include "ui/Look.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ScreenCentre.h"
 #include "os/EndRequests.h"
+#include "os/InstanceLock.h"
 #include "office/OfficeCall.h"
 #include "ui/images/Pictures.h"
 
 #include <QDir>
-#include <QFont>
 #include <QIcon>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include <cstdio>
@@ -34,10 +37,8 @@ void PrepareApplication(TApplication& app) {
     app.SetTitle(QStringLiteral("Velmora"));
     app.setDesktopFileName(QStringLiteral(VELMORA_APP_ID)); // the menu entry the desktop pairs the window with
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // The layout was made for a narrow 8-point font; Liberation Sans at 11 px fits it and has Cyrillic.
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    app.setFont(font);
+    app.setFont(LayoutFont()); // the windows keep it for themselves as well
+
     app.setWindowIcon(QIcon(QPixmap::fromImage(MainIcon())));
     InstallAccessibility();
 }
@@ -87,7 +88,11 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     PrepareApplication(app);
     if (started)
         started();
+    // A second Velmora stands aside from the first, so that both can be seen.
+    const InstanceLock instance(InstanceLockFolder());
+    SetInstanceOffset(instance.Number(), app.style()->pixelMetric(QStyle::PM_TitleBarHeight));
     TForm1 Form1;
+    PlaceForInstance(Form1);
     TAboutBox AboutBox(&Form1);
     Form1.SetAboutBox(&AboutBox);
     EndRequests endRequests(Guarded([&Form1] { CloseForEndRequest(Form1); }));

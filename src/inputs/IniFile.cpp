@@ -203,6 +203,13 @@ int HexDigit(QChar c) {
 
 } // namespace
 
+std::optional<IniValueSpan> FindIniValue(const QByteArray& data, const QString& section, const QString& key) {
+    const Location loc = Find(data, section, key);
+    if (!loc.keyFound)
+        return std::nullopt;
+    return IniValueSpan{loc.value.begin, loc.value.size()};
+}
+
 QString ReadIniValue(const QString& file, const QString& section, const QString& key) {
     QByteArray data;
     if (!ReadWholeFile(file, data))

@@ -10,8 +10,11 @@
 //
 // Writing replaces the whole file (write beside it, then rename), keeping every line it does
 // not change byte for byte. Failures raise EIniFileException.
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 
 QString ReadIniString(const QString& file, const QString& section, const QString& key);
 void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value);
@@ -30,6 +33,14 @@ bool ParseIniInteger(QStringView text, qint32& out);
 // The value of a key as the readers see it before TrimSpaces; null when the file, the section
 // or the key is missing (an existing key with nothing after '=' gives an empty, non-null text).
 QString ReadIniValue(const QString& file, const QString& section, const QString& key);
+
+// Where the value of a key lies in the file's bytes (blanks around it left out): its offset and
+// length; nothing when the section or the key is missing.
+struct IniValueSpan {
+    qsizetype offset = 0;
+    qsizetype length = 0;
+};
+std::optional<IniValueSpan> FindIniValue(const QByteArray& data, const QString& section, const QString& key);
 
 // The longest value that is read.
 inline constexpr qsizetype IniValueLimit = 2047;

@@ -77,6 +77,14 @@ QString SpaceWhile(Operation op) {
 
 constexpr const char* kPrintAgain = "Повторите печать";
 
+// "Установленные принтеры: «A», «B»."
+QString Installed(const QStringList& printers) {
+    QStringList quoted;
+    for (const QString& name : printers)
+        quoted << Quoted(name);
+    return QStringLiteral("Установленные принтеры: %1.").arg(quoted.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString ErrorMessage(const QString& description, std::uint32_t code) {
@@ -105,6 +113,7 @@ std::uint32_t FailureCode(Failure kind) {
     case Failure::ModuleMissing:
     case Failure::ProfileNotMade:
     case Failure::OfficeNotInstalled:
+    case Failure::OfficeIncomplete:
     case Failure::OfficeNotStarted:
     case Failure::OfficeExitedAtStart:
     case Failure::OfficeStartEnded:
@@ -138,6 +147,11 @@ std::uint32_t FailureCode(Failure kind) {
     case Failure::PrinterMissing:
     case Failure::PrinterUnavailable:
     case Failure::SchedulerUnreachable:
+    case Failure::PrinterListUnavailable:
+    case Failure::ChosenPrinterMissing:
+    case Failure::DefaultPrinterMissing:
+    case Failure::NoDefaultPrinter:
+    case Failure::PrinterUnknownToOffice:
         return 0x80040201u; // no usable printer
     case Failure::CallFailed:
     case Failure::PrinterStopped:
@@ -172,6 +186,10 @@ QString FailureText(Failure kind, const FailureFacts& f) {
         return QStringLiteral("Текстовый процессор LibreOffice Writer не найден (нет программы %1). "
                               "Установите LibreOffice Writer и %2")
             .arg(f.program.isEmpty() ? QStringLiteral("soffice") : f.program, again.toLower());
+    case Failure::OfficeIncomplete:
+        return QStringLiteral("LibreOffice Writer установлен не полностью: нет файла %1, без которого текстовый "
+                              "процессор не откроет шаблон. Установите LibreOffice Writer заново и %2")
+            .arg(path, again.toLower());
     case Failure::OfficeNotStarted:
         return QStringLiteral("Не удаётся запустить текстовый процессор (%1)%2. "
                               "Проверьте установку LibreOffice Writer и %3")
@@ -276,6 +294,28 @@ QString FailureText(Failure kind, const FailureFacts& f) {
     case Failure::SchedulerNoAnswer:
         return QStringLiteral("Служба печати не ответила в течение %1. Проверьте, что она работает, и %2")
             .arg(Duration(f.bound), again.toLower());
+    case Failure::PrinterListUnavailable:
+        return QStringLiteral("Служба печати не выдала список принтеров%1. Проверьте, что она работает, и %2")
+            .arg(f.detail.isEmpty() ? QString() : Their(f.detail, code), again.toLower());
+    case Failure::ChosenPrinterMissing:
+        if (f.printers.isEmpty())
+            return QStringLiteral("Принтер %1, выбранный на странице «Настройка», не найден: в системе не установлено "
+                                  "ни одного принтера. Установите принтер и %2")
+                .arg(printer, again.toLower());
+        return QStringLiteral("Принтер %1, выбранный на странице «Настройка», не найден. %2 Выберите один из них "
+                              "на странице «Настройка» и %3")
+            .arg(printer, Installed(f.printers), again.toLower());
+    case Failure::DefaultPrinterMissing:
+        return QStringLiteral("Принтер по умолчанию %1 не найден. %2 Выберите принтер на странице «Настройка» и %3")
+            .arg(printer, Installed(f.printers), again.toLower());
+    case Failure::NoDefaultPrinter:
+        return QStringLiteral("Принтер по умолчанию не задан, а на странице «Настройка» принтер не выбран. %1 "
+                              "Выберите принтер на странице «Настройка» и %2")
+            .arg(Installed(f.printers), again.toLower());
+    case Failure::PrinterUnknownToOffice:
+        return QStringLiteral("Текстовый процессор ещё не знает принтер %1: принтер установлен после его запуска. "
+                              "Текстовый процессор будет запущен заново; %2")
+            .arg(printer, again.toLower());
     case Failure::NoWindowHere:
         if (f.detail == u"wayland")
             return QStringLiteral(
@@ -308,6 +348,7 @@ bool IsStartFailure(Failure kind) {
     case Failure::ModuleMissing:
     case Failure::ProfileNotMade:
     case Failure::OfficeNotInstalled:
+    case Failure::OfficeIncomplete:
     case Failure::OfficeNotStarted:
     case Failure::OfficeExitedAtStart:
     case Failure::OfficeStartEnded:
@@ -322,7 +363,8 @@ bool IsStartFailure(Failure kind) {
 
 bool PrinterListMayBeStale(Failure kind) {
     return kind == Failure::NoPrinterInstalled || kind == Failure::PrinterMissing ||
-           kind == Failure::PrinterUnavailable || kind == Failure::SchedulerUnreachable;
+           kind == Failure::PrinterUnavailable || kind == Failure::SchedulerUnreachable ||
+           kind == Failure::PrinterUnknownToOffice;
 }
 
 } // namespace office

@@ -5,6 +5,7 @@
 #include "util/Exceptions.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +34,7 @@ enum class Failure {
     ModuleMissing,        // our part that speaks to the office cannot be loaded (detail)
     ProfileNotMade,       // the office's profile cannot be made (path, systemError when known)
     OfficeNotInstalled,   // no office program to start (program)
+    OfficeIncomplete,     // the office lacks a file the word processor or the template's format needs (path)
     OfficeNotStarted,     // starting it failed (program, systemError)
     OfficeExitedAtStart,  // it ended without ever answering, also on a new profile
     OfficeStartEnded,     // the start was given up on purpose
@@ -68,6 +70,11 @@ enum class Failure {
     QueueWaitEnded,       // the user ended the wait for room (printer)
     SchedulerUnreachable, // the print service cannot be reached
     SchedulerNoAnswer,    // it did not answer within the bound (bound)
+    PrinterListUnavailable, // it did not list its queues (detail)
+    ChosenPrinterMissing, // the queue chosen on the page "Настройка" is not there (printer, printers)
+    DefaultPrinterMissing,// the user's default names a queue that is not there (printer, printers)
+    NoDefaultPrinter,     // no default is set and no queue chosen (printers)
+    PrinterUnknownToOffice, // the office started before the queue was added (printer)
     // Print preview and the kept-open window
     NoWindowHere,         // no window can be shown in this session (detail "wayland" on Wayland alone)
     PreviewNoDisplay,     // the office runs without a display
@@ -86,6 +93,7 @@ struct FailureFacts {
     std::chrono::milliseconds bound{0};
     int systemError = 0; // errno of the call that failed, only when it is the cause
     QString detail;      // the office's or the print service's own words, when nothing better is known
+    QStringList printers; // the queues the print service has, for the kinds that name them
 };
 
 // The error the office layer raises. It is the EOleException of the merge step's vocabulary,

@@ -3,6 +3,7 @@
 #include "office/LibreOfficeServer.h"
 
 #include "office/LibreOffice.h"
+#include "office/LockFiles.h"
 #include "office/Module.h"
 #include "office/OfficeCall.h"
 #include "util/Exceptions.h"
@@ -36,6 +37,14 @@ QString JobFileName(const QString& title) {
 
 } // namespace
 
+void LibreOfficeServer::ClearLockBeside(const QString& path) {
+    LockOwner holder;
+    if (ClearStaleLock(path, Profile(), &holder) != LockState::HeldLive)
+        return;
+    // The user has the file open in an office of their own: the office would refuse to write it.
+    Raise(Failure::StoreLocked, {.operation = Operation::Saving, .path = QDir::toNativeSeparators(path)});
+}
+
 void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle) {
     OfficeCallScope inFlight; // the whole print, waits for a full queue included
     const auto session = session_;
@@ -46,11 +55,16 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     const QString titleFile = jobTitle.isEmpty() || !instance_ ? QString()
                                                                : instance_->JobsFolder() + u'/' + JobFileName(jobTitle);
     const QString titleUrl = titleFile.isEmpty() ? QString() : OfficeModule().FileUrl(titleFile);
+    if (!titleFile.isEmpty())
+        ClearLockBeside(titleFile);
+    if (printer_.isEmpty())
+        CheckPrinter(); // a run that began with a preview: its first print finds the queue
+    const QString printer = printer_;
     auto print = [&](const QString& title) {
         try {
             return Call<PrintResult>(Operation::Printing, bounds_.call,
-                                     [session, d, title, check](WorkerObjects& objects) {
-                                         return Use(objects, session).Print(Use(objects, d), title, check);
+                                     [session, d, title, check, printer](WorkerObjects& objects) {
+                                         return Use(objects, session).Print(Use(objects, d), title, check, printer);
                                      });
         } catch (const OfficeError& e) {
             if (PrinterListMayBeStale(e.Kind()))
@@ -68,9 +82,6 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
     // The office only says that it could not spool the job. With the printer ready and jobs
     // waiting, the scheduler's limit of waiting jobs is reached: wait until one leaves, then try again.
-    const QString printer = Call<QString>(Operation::AskingPrinter, bounds_.call, [session, d](WorkerObjects& objects) {
-        return Use(objects, session).PrinterName(Use(objects, d));
-    });
     auto waitingJobs = [&] {
         return Call<int>(Operation::AskingScheduler, askBound,
                          [printer, check](WorkerObjects&) { return OfficeModule().UnfinishedJobs(printer, check); });
@@ -118,11 +129,21 @@ bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& r
 void LibreOfficeDocument::SaveAs(const QString& path) {
     const QString url = OfficeModule().FileUrl(path);
     CheckOpen();
+    LibreOfficeServer* server = server_;
+    const QString profile = server->Profile();
+    server->ClearLockBeside(path);
+    const QStringList workFiles = OfficeWorkFiles(QFileInfo(path).path());
     storedSincePrint_ = true; // also when the store fails: the office may have begun it
-    server_->Run(Operation::Saving, server_->Bounds().call,
-                 [session = server_->SessionName(), d = doc_, url](WorkerObjects& objects) {
-                     Use(objects, session).StoreAs(Use(objects, d), url);
-                 });
+    try {
+        server->Run(Operation::Saving, server->Bounds().call,
+                    [session = server->SessionName(), d = doc_, url](WorkerObjects& objects) {
+                        Use(objects, session).StoreAs(Use(objects, d), url);
+                    });
+    } catch (const EOleException&) {
+        // Nothing of a failed write stays: the office's work files and lock, the half-written file.
+        RemoveWriteLeftovers(path, workFiles, profile);
+        throw;
+    }
 }
 
 void LibreOfficeDocument::PrintOut(const QString& jobTitle) {

@@ -14,6 +14,7 @@
 // started again able to, its open documents carried over as copies, unseen by the caller.
 #include "office/LibreOfficeServer.h"
 
+#include "office/Installation.h"
 #include "office/LibreOffice.h"
 #include "office/Module.h"
 #include "office/OfficeCall.h"
@@ -25,6 +26,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 
 namespace office {
 
@@ -45,7 +47,9 @@ constexpr auto kAbandonedJoinBound = std::chrono::milliseconds(5'000);
 
 } // namespace
 
-LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bounds), slot_(std::make_shared<Slot>()) {
+
+LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds)
+    : bounds_(bounds), slot_(std::make_shared<Slot>()), answers_(NewAnswers()) {
     // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
     setenv("URE_BOOTSTRAP", kUreBootstrap, 0);
     // The office may close its end of our pipe at any moment (it quit, was killed, restarted
@@ -65,6 +69,7 @@ LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds) : bounds_(bound
 }
 
 LibreOfficeServer::~LibreOfficeServer() {
+    StopAnswers();
     EndOffice();
     worker_.Stop(kReleaseBound);
     slot_.reset();
@@ -74,6 +79,7 @@ LibreOfficeServer::~LibreOfficeServer() {
 void LibreOfficeServer::Hung(Operation operation, std::chrono::milliseconds bound, bool endedByUser) {
     // The worker was given up in its call, with the connection and the documents it keeps; it
     // lets go of them once the office is gone. The next use starts both afresh.
+    printerKnown_.clear();
     if (connecting_)
         connecting_->store(true);
     if (instance_)
@@ -146,6 +152,7 @@ void LibreOfficeServer::ForgetDocuments() noexcept {
 }
 
 void LibreOfficeServer::Disconnect() noexcept {
+    printerKnown_.clear();
     const bool connected = bool(session_);
     ForgetDocuments();
     session_ = {};
@@ -183,7 +190,20 @@ std::vector<std::shared_ptr<LibreOfficeDocument>> LibreOfficeServer::DocumentsOp
 std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     if (!QFileInfo(path).isFile())
         Raise(Failure::DocumentMissing, {.path = QDir::toNativeSeparators(path)});
+    // An office without the word processor, or without the template's filter, answers yet
+    // opens nothing: say so before anything is started.
+    if (const QString missing = MissingOfficeFile(OfficeProgramFolder(), path); !missing.isEmpty())
+        Raise(Failure::OfficeIncomplete, {.operation = Operation::Opening, .path = missing});
     const QString url = OfficeModule().FileUrl(path);
+    // The office reads its printers once: for a queue it does not know a new office is started.
+    if (!printer_.isEmpty() && Connected() && !restartOffice_ && printerKnown_ != printer_) {
+        if (Call<bool>(Operation::AskingPrinter, bounds_.call, [session = session_, printer = printer_](WorkerObjects& objects) {
+                return Use(objects, session).KnowsPrinter(printer);
+            }))
+            printerKnown_ = printer_;
+        else
+            restartOffice_ = true;
+    }
     // It reads the printers only when it starts: one added since is seen by a new office. And
     // its memory only comes back when it ends.
     if (restartOffice_ || RecycleDue())

@@ -118,6 +118,9 @@ public:
     std::shared_ptr<IOfficeDocument> ActiveDocument() override;
     bool Visible() override;
     void SetVisible(bool visible) override;
+    void ChoosePrinter(const QString& queue) override;
+    void CheckPrinter() override;
+    void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     int Loads() const { return loads_; }
@@ -143,6 +146,9 @@ public:
     }
 
     void Print(LibreOfficeDocument& doc, const QString& jobTitle);
+    // Before the office writes `path`: a lock beside it that no running office holds is
+    // removed; one of a live office of the user's is told (and raised).
+    void ClearLockBeside(const QString& path);
     void Closed(LibreOfficeDocument* doc) {
         if (active_.lock().get() == doc)
             active_.reset();
@@ -195,6 +201,15 @@ private:
     std::weak_ptr<LibreOfficeDocument> active_;
     bool visible_ = false;
     bool restartOffice_ = false; // its list of printers is out of date
+    QString chosenPrinter_;      // as the user chose it: empty for the default
+    QString printer_;            // the queue every job goes to; empty until CheckPrinter found it
+    QString printerKnown_;       // a queue the office of this connection knows
+    // The print server's queues are asked on a worker of their own.
+    OfficeWorker queuesWorker_;
+    struct Answers;
+    static std::shared_ptr<Answers> NewAnswers();
+    void StopAnswers() noexcept; // no answer of the print service is handed on from now on
+    std::shared_ptr<Answers> answers_;
     bool windowsWanted_ = false; // the next office is started able to show windows
     bool officeShows_ = false;   // the running office was started able to
     std::optional<KeptTemplate> kept_;

@@ -3,6 +3,7 @@
 // scheduler, built as a library of its own (libvelmora-office.so) and loaded the first time the
 // office is needed, so that starting the program does not load the office's and the printing
 // system's libraries. Nothing outside the module includes a UNO or CUPS header.
+#include "office/Office.h"
 #include "office/Session.h"
 
 #include <QByteArray>
@@ -34,6 +35,8 @@ public:
     // Raises unless the printer can print (the scheduler answering within `bound`); else how many
     // jobs, on any queue, have not finished yet (the scheduler's limit counts those).
     virtual int UnfinishedJobs(const QString& printer, std::chrono::milliseconds bound) = 0;
+    // The scheduler's queues and the user's default, each question answered within `bound`.
+    virtual PrintQueues Queues(std::chrono::milliseconds bound) = 0;
     // The print server the user's CUPS settings name, as this thread's CUPS client sees it: a
     // socket's path, or a host and its port.
     virtual PrintServerName PrintServer() = 0;

@@ -2,9 +2,20 @@
 // What the program needs of the word processor, as an interface: the real one drives
 // LibreOffice Writer through UNO; tests put a recording fake in its place.
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+
+class QObject;
+
+// The print server's queues.
+struct PrintQueues {
+    QStringList names;   // its printers and classes, in the order it lists them
+    QString defaultName; // the user's default queue; empty when none is set
+};
 
 class IOfficeDocument {
 public:
@@ -14,8 +25,9 @@ public:
     virtual bool ReplaceFirst(const QString& findText, const QString& replaceWith) = 0;
     // Saves in Word 97 format, replacing an existing file.
     virtual void SaveAs(const QString& path) = 0;
-    // Prints on the office's current default printer, as a job titled jobTitle (the saved file
-    // keeps its name and content); raises when the job could not be handed to the printer.
+    // Prints on the server's chosen queue (see IOfficeServer::ChoosePrinter), whatever printer the
+    // document names, as a job titled jobTitle (the saved file keeps its name and content);
+    // raises when the job could not be handed to the printer.
     virtual void PrintOut(const QString& jobTitle) = 0;
     // Shows the print preview; raises when it could not be shown.
     virtual void PrintPreview() = 0;
@@ -41,6 +53,17 @@ public:
     // Whether the office's window is shown; showing applies to the open documents and those opened later.
     virtual bool Visible() = 0;
     virtual void SetVisible(bool visible) = 0;
+
+    // Every later print job goes to `queue`, or, when it is empty, to the print server's default
+    // queue as it is at the next CheckPrinter (or print). Asks nothing.
+    virtual void ChoosePrinter(const QString& queue) = 0;
+    // Makes sure that queue exists, asking the print server within its bound: raises EOleException
+    // naming the queues there are when it does not. An office started before the queue was added
+    // is started anew before the next document.
+    virtual void CheckPrinter() = 0;
+    // Asks the print server for its queues without waiting: `answered` runs later on the window
+    // thread with them (nothing when the server could not be asked), unless `receiver` has gone.
+    virtual void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) = 0;
 };
 
 // How long the office and the print scheduler may take before a call gives up with an error.

@@ -6,6 +6,7 @@
 #include "os/ReplaceFile.h"
 #include "os/RunningProcesses.h"
 #include "office/Failure.h"
+#include "office/Installation.h"
 #include "office/LibreOffice.h"
 #include "office/Module.h"
 #include "office/PrintRelay.h"
@@ -37,7 +38,6 @@ namespace office {
 
 namespace {
 
-constexpr const char* kOfficeBinary = "/usr/lib/libreoffice/program/soffice";
 constexpr const char* kOfficeRegistry = "/usr/lib/libreoffice/share/registry/main.xcd";
 // The office's plug-in that speaks Wayland itself (package libreoffice-gtk3).
 constexpr const char* kGtk3Plugin = "/usr/lib/libreoffice/program/libvclplug_gtk3lo.so";
@@ -301,8 +301,8 @@ void OfficeInstance::Start(bool headless) {
     // The slot is ours, so a lock left in the profile is stale.
     QFile::remove(profile_ + QStringLiteral("/.lock"));
 
-    QByteArray program = kOfficeBinary;
-    if (::access(kOfficeBinary, X_OK) != 0) {
+    QByteArray program = kOfficeProgram;
+    if (::access(kOfficeProgram, X_OK) != 0) {
         if (const int error = FindProgram("soffice", program)) {
             if (error == ENOENT)
                 Raise(Failure::OfficeNotInstalled, {.program = QStringLiteral("soffice")});

@@ -72,10 +72,12 @@ public:
     virtual bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) = 0;
     virtual void StoreAs(SessionDocument& doc, const QString& url) = 0;
     // Gives the document the name `titleUrl` (when not empty) so that its job carries that
-    // name, checks the printer with the scheduler, and prints.
-    virtual PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) = 0;
-    // The printer the office prints on (read once per session).
-    virtual QString PrinterName(SessionDocument& doc) = 0;
+    // name, checks the queue `printer` with the scheduler, and prints there, whatever printer
+    // the document names.
+    virtual PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
+                              const QString& printer) = 0;
+    // Whether the office knows the queue: it reads the list of printers only once.
+    virtual bool KnowsPrinter(const QString& printer) = 0;
     virtual void Preview(SessionDocument& doc) = 0;
     virtual void Close(SessionDocument& doc) = 0;
 

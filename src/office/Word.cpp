@@ -50,7 +50,11 @@ bool TWordApplication::Visible() {
 }
 
 void TWordApplication::SetVisible(bool visible) {
-    EnsureConnected();
+    // Hiding a word processor that is not running is nothing to do: the end steps of a run that
+    // failed to start one, or ended a hung one, start no fresh one. The server still takes the
+    // choice for the documents it opens later.
+    if (visible)
+        EnsureConnected();
     server_->SetVisible(visible);
 }
 

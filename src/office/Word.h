@@ -34,11 +34,15 @@ public:
     // Ends the office this program started; after Disconnect, when the program closes.
     void EndOffice() noexcept;
 
-    // Each connects first when not yet connected.
+    // Each connects first when not yet connected; hiding never does.
     TWordDocuments& Documents();
     std::shared_ptr<IOfficeDocument> ActiveDocument();
     bool Visible();
     void SetVisible(bool visible);
+    // The queue the print jobs go to ("" for the print server's default), and the check that it
+    // exists (see IOfficeServer); neither connects to the office.
+    void ChoosePrinter(const QString& queue) { server_->ChoosePrinter(queue); }
+    void CheckPrinter() { server_->CheckPrinter(); }
     // After a failed merge: closes the document opened last if it is still open; never connects,
     // never raises.
     void CloseUnfinishedDocument() noexcept { documents_.CloseUnfinished(); }

@@ -31,8 +31,11 @@ int PrintRun::Percent(int index, int lines) {
 }
 
 void PrintRun::Execute() {
-    if (running_)
-        return; // a second run inside the first would share its timer and list
+    if (running_) {
+        // A second run inside the first would share its timer and list: the press asks to stop.
+        AskToStop();
+        return;
+    }
 
     if (view_.ListLineCount() == 0)
         return;
@@ -50,17 +53,32 @@ void PrintRun::Execute() {
     }
     if (!MessageBoxes().Confirm(QStringLiteral("Печатаем ?")))
         return;
+    // Every job of the run goes to one queue, known to exist before anything is printed.
+    word_.ChoosePrinter(view_.ChosenPrinter());
+    if (!view_.CurrentMergeOptions().preview)
+        word_.CheckPrinter();
+
+    const QStringList lines = view_.ListLines();
+    const QString fingerprint = ListFingerprint(lines);
+    const int first = StartLine(lines, fingerprint);
+    if (first < 0)
+        return;
 
     Flag running(running_);
     stopped_ = false;
+    stopRequested_ = false;
     endStepsDone_ = false;
+    fingerprint_ = fingerprint;
+    keptLine_ = -1;
+    keepPlace_ = true;
 
     view_.ShowProgress();
     view_.SetProgress(0);
-    view_.ShowRunList(view_.ListLines());
+    view_.ShowRunList(lines);
 
+    Outcome outcome = Outcome::Exhausted;
     try {
-        Run();
+        outcome = Run(first);
     } catch (...) {
         if (!endStepsDone_)
             EndSteps(); // an error here replaces the one in flight
@@ -68,38 +86,74 @@ void PrintRun::Execute() {
     }
     if (!endStepsDone_)
         EndSteps();
+    if (outcome == Outcome::StoppedByUser)
+        ShowMessage(QStringLiteral("Печать прервана"));
 }
 
-void PrintRun::Run() {
-    int index = -1;
+int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
+    const RunPlace kept = view_.KeptPlace();
+    if (kept.line < 1 || kept.line > lines.size() || kept.list != fingerprint)
+        return 0;
+    const int at = kept.line - 1;
+    const QString name = TrimSpaces(lines[at]);
+    if (name.isEmpty())
+        return 0;
+    // Going on from the first name is starting afresh: nothing to ask.
+    bool namesBefore = false;
+    for (int i = 0; i < at && !namesBefore; ++i)
+        namesBefore = !TrimSpaces(lines[i]).isEmpty();
+    if (!namesBefore)
+        return 0;
+    const QString question = QStringLiteral("Продолжить печать с «") + name + QStringLiteral("» (строка ") +
+                             QString::number(kept.line) + QStringLiteral(") ?");
+    switch (MessageBoxes().ConfirmYesNoCancel(question)) {
+    case IMessageBoxes::Choice::Yes:
+        return at;
+    case IMessageBoxes::Choice::No:
+        return 0;
+    case IMessageBoxes::Choice::Cancel:
+        break;
+    }
+    return -1;
+}
+
+PrintRun::Outcome PrintRun::Run(int first) {
+    int index = first - 1;
     bool failed = false;
+    auto interrupted = [this] { return stopped_ || stopRequested_; };
+    auto why = [this] { return stopped_ ? Outcome::Closed : Outcome::StoppedByUser; };
     while (index < view_.RunListCount() - 1) {
-        if (stopped_)
-            return;
+        if (interrupted())
+            return why();
         ++index;
         int lines = view_.ListLineCount();
         if (lines == 0)
             lines = view_.RunListCount(); // the editor was emptied meanwhile: count the run's own list
         view_.SetProgress(Percent(index, lines));
         QCoreApplication::processEvents();
-        if (stopped_)
-            return;
+        if (interrupted())
+            return why(); // this name is not begun
         view_.HighlightRunItem(index);
         const QString name = TrimSpaces(view_.RunListItem(index));
         if (name.isEmpty())
             continue;
+        // Kept before the name is printed: a program ended meanwhile goes on with this name.
+        KeepPlaceAt(index);
         if (!merge_.PrintGreeting(view_.CurrentMergeOptions(), QString::fromLatin1(Marker), name)) {
             failed = true;
             index = view_.RunListCount() + 1;
-        } else if (view_.PacingChoice() > 0) {
-            WaitForTimer();
         } else {
-            ShowMessage(QStringLiteral("По окончанию печати для : \"") + name +
-                        QStringLiteral("\" нажмите кнопку Ok"));
+            KeepPlaceAt(NextName(index));
+            if (view_.PacingChoice() > 0) {
+                WaitForTimer();
+            } else if (MessageBoxes().MessageOrStop(QStringLiteral("По окончанию печати для : \"") + name +
+                                                    QStringLiteral("\" нажмите кнопку Ok"))) {
+                stopRequested_ = true;
+            }
         }
     }
-    if (stopped_)
-        return;
+    if (interrupted())
+        return why();
 
     if (failed) {
         ShowMessage(QStringLiteral("Печать прекращена ввиду ошибок"));
@@ -108,19 +162,46 @@ void PrintRun::Run() {
         ShowMessage(QStringLiteral("Список исчерпан"));
     }
     view_.HideProgress();
+    return failed ? Outcome::Failed : Outcome::Exhausted;
+}
+
+int PrintRun::NextName(int after) const {
+    const int count = view_.RunListCount();
+    for (int i = after + 1; i < count; ++i)
+        if (!TrimSpaces(view_.RunListItem(i)).isEmpty())
+            return i;
+    return count;
+}
+
+void PrintRun::KeepPlaceAt(int index) {
+    const int line = index < view_.RunListCount() ? index + 1 : 0;
+    if (!keepPlace_ || line == keptLine_)
+        return;
+    keptLine_ = line;
+    // A settings file that cannot take it keeps no place for this run; closing tells of the file.
+    keepPlace_ = view_.KeepPlace({fingerprint_, line});
 }
 
 void PrintRun::WaitForTimer() {
     view_.SetTimerDone(false);
     view_.SetTimerEnabled(true);
     QDeadlineTimer deadline(view_.TimerInterval(), Qt::PreciseTimer);
-    while (!view_.IsTimerDone() && !stopped_) {
+    while (!view_.IsTimerDone() && !stopped_ && !stopRequested_) {
         // Sleeps until an event arrives: a long wait costs no processor time.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // A page change stops the timer the wait depends on: the wait goes on to its end.
-        if (!view_.IsTimerDone() && !stopped_ && !view_.TimerEnabled())
+        if (!view_.IsTimerDone() && !stopped_ && !stopRequested_ && !view_.TimerEnabled())
             view_.StartTimerFor(int(deadline.remainingTime()));
     }
+    if (stopRequested_)
+        view_.SetTimerEnabled(false);
+}
+
+void PrintRun::AskToStop() {
+    if (stopped_ || stopRequested_)
+        return;
+    if (MessageBoxes().Confirm(QStringLiteral("Прервать печать ?")))
+        stopRequested_ = true;
 }
 
 void PrintRun::EndSteps() {

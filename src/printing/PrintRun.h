@@ -2,6 +2,7 @@
 // The print command: every non-blank line of the list merged and printed in turn, with the
 // list shown over the editor, a progress gauge, and a wait between two greetings.
 #include "printing/Merge.h"
+#include "printing/RunPlace.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,14 @@ public:
     virtual QString RunListItem(int index) const = 0;
     virtual void HighlightRunItem(int index) = 0;
     virtual void HideRunList() = 0;
+
+    // Where the last run that did not get to the end of its list broke off, kept between
+    // program runs (line 0: nowhere).
+    virtual RunPlace KeptPlace() const = 0;
+    // Keeps the place now, cheaply (a run keeps it at every name); false when it cannot be kept.
+    virtual bool KeepPlace(const RunPlace& place) = 0;
+    // The print queue the user chose; empty for the print server's default.
+    virtual QString ChosenPrinter() const = 0;
 };
 
 class PrintRun {
@@ -54,7 +63,8 @@ public:
     PrintRun(IPrintRunView& view, MergeStep& merge, TWordApplication& word)
         : view_(view), merge_(merge), word_(word) {}
 
-    // The print button (serves SpeedButton4Click). A press while a run is in progress does nothing.
+    // The print button (serves SpeedButton4Click). A press while a run is in progress asks
+    // whether to stop it after the current name.
     void Execute();
 
     bool Running() const { return running_; }
@@ -67,16 +77,28 @@ public:
     static int Percent(int index, int lines);
 
 private:
-    void Run();
+    enum class Outcome { Exhausted, Failed, StoppedByUser, Closed };
+    // The line a new run starts from (0-based), or -1 when the user cancels.
+    int StartLine(const QStringList& lines, const QString& fingerprint);
+    Outcome Run(int first);
     void WaitForTimer();
     void EndSteps();
+    void AskToStop();
+    // Keeps the place at `index` (0-based; the list's size for "nothing left").
+    void KeepPlaceAt(int index);
+    int NextName(int after) const;
 
     IPrintRunView& view_;
     MergeStep& merge_;
     TWordApplication& word_;
     bool running_ = false;
-    bool stopped_ = false;
+    bool stopped_ = false;       // the window closes: no step more
+    bool stopRequested_ = false; // the user stops the run after the current name
     bool endStepsDone_ = false;
+    // The place as this run keeps it.
+    QString fingerprint_;
+    int keptLine_ = -1;
+    bool keepPlace_ = false;
 };
 
 inline constexpr const char* Marker = "@1";

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -21,15 +22,21 @@ QtMessageHandler g_previous = nullptr;
 QByteArray g_line;
 int g_status = 1;
 QList<Held>* g_held = nullptr;
+int g_stderr = -1; // the real standard error while the window system starts
 
 void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
         // Qt gives up on the window system; nothing of the program runs yet, so nothing is lost.
-        (void)!::write(STDERR_FILENO, g_line.constData(), size_t(g_line.size()));
+        (void)!::write(g_stderr >= 0 ? g_stderr : STDERR_FILENO, g_line.constData(), size_t(g_line.size()));
         std::_Exit(g_status);
     }
     if (g_held)
         g_held->append({type, context.category, context.file, context.function, context.line, text});
+}
+
+// A developer who asks Qt for its messages gets them all.
+bool Verbose() {
+    return !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES") || !qEnvironmentVariableIsEmpty("QT_DEBUG_PLUGINS");
 }
 
 } // namespace
@@ -51,13 +58,27 @@ WindowSystemStart::WindowSystemStart(const QString& line, int status) {
     g_status = status;
     g_held = new QList<Held>;
     g_previous = qInstallMessageHandler(Hold);
+    if (!Verbose()) {
+        // The display libraries write their complaints straight to standard error.
+        g_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (g_stderr >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
 }
 
 WindowSystemStart::~WindowSystemStart() {
+    if (g_stderr >= 0) {
+        ::dup2(g_stderr, STDERR_FILENO);
+        ::close(g_stderr);
+        g_stderr = -1;
+    }
     qInstallMessageHandler(g_previous);
     QList<Held>* held = g_held;
     g_held = nullptr;
-    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES") || !qEnvironmentVariableIsEmpty("QT_DEBUG_PLUGINS")) {
+    if (Verbose()) {
         for (const Held& h : *held) {
             const QMessageLogContext context(h.file.constData(), h.line, h.function.constData(), h.category.constData());
             qt_message_output(h.type, context, h.text);

@@ -8,9 +8,9 @@
 bool DisplayNamed();
 
 // While it lives, a window system that cannot be started ends the program: the line on standard
-// error, then exit status `status`. The platform's own messages meanwhile are held back, and
-// dropped once the start succeeded (unless QT_LOGGING_RULES or QT_DEBUG_PLUGINS asks for them), so
-// normal use prints nothing.
+// error, then exit status `status`. The platform's own messages meanwhile are held back (Qt's,
+// and what the display libraries write to standard error), and dropped once the start succeeded
+// (unless QT_LOGGING_RULES or QT_DEBUG_PLUGINS asks for Qt's), so normal use prints nothing.
 class WindowSystemStart {
 public:
     WindowSystemStart(const QString& line, int status);

@@ -1,12 +1,13 @@
 #include "ui/Form.h"
 
 #include "ui/Guard.h"
+#include "ui/Look.h"
 #include "office/OfficeCall.h"
 
 #include <QCloseEvent>
 #include <QPointer>
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {}
+TForm::TForm(QWidget* parent) : QWidget(parent) { KeepLayoutFont(*this); }
 
 void TForm::SetFixedClientSize(int width, int height) {
     setFixedSize(width, height);

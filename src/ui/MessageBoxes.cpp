@@ -60,6 +60,34 @@ public:
         Run(box);
         return box.clickedButton() == ok;
     }
+    bool MessageOrStop(const QString& text) override {
+        CentredMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        // The same role as OK: the button row keeps the order they were added in, OK first.
+        QPushButton* stop = box.addButton(QStringLiteral("Прервать"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        QWidget::setTabOrder(ok, stop);
+        Run(box);
+        return box.clickedButton() == stop;
+    }
+    Choice ConfirmYesNoCancel(const QString& text) override {
+        CentredMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
+                              QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel);
+        Run(box);
+        if (box.clickedButton() == yes)
+            return Choice::Yes;
+        if (box.clickedButton() == no)
+            return Choice::No;
+        return Choice::Cancel;
+    }
     void LaunchError(const QString& text) override { ErrorBox(QStringLiteral("Error"), text); }
     void ShowException(const QString& text) override { ErrorBox(AppTitle(), text); }
     void Beep(unsigned) override { QApplication::beep(); }

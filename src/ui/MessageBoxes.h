@@ -9,6 +9,15 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
     // "Confirm", question icon, "OK" (default) and "Cancel" (Esc, close box). True for OK.
     virtual bool Confirm(const QString& text) = 0;
+    // The plain box with a second button "Прервать" right of "OK" and next in the Tab order;
+    // "OK" stays the default and Enter and Esc press it. True when "Прервать" was pressed.
+    virtual bool MessageOrStop(const QString& text) {
+        ShowMessage(text);
+        return false;
+    }
+    // "Confirm", question icon, "Yes" (default, Enter), "No" and "Cancel" (Esc, close box).
+    enum class Choice { Yes, No, Cancel };
+    virtual Choice ConfirmYesNoCancel(const QString& text) { return Confirm(text) ? Choice::Yes : Choice::Cancel; }
     // "Error", error icon, one "OK".
     virtual void LaunchError(const QString& text) = 0;
     // Unhandled error: caption the application title, error icon, "OK". Text is final.

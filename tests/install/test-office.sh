@@ -2,7 +2,8 @@
 # The program itself prints on the office test environment (run it under with-office-env.sh),
 # installed into a temporary prefix and run by root, and unpacked into a folder that the user
 # running it (nobody) cannot write. The print is started by clicking its button on the test
-# display; a SIGTERM during the timed wait after the first greeting ends it.
+# display; a SIGTERM during the timed wait after the first greeting ends it, and the place to go
+# on from is the second name.
 # The files are those of the build, or with PACKAGE_DIR those of the Debian package built there.
 # usage: test-office.sh BUILD_DIR [PACKAGE_DIR]
 . "$(dirname "$0")/lib.sh"
@@ -108,7 +109,8 @@ print_case() {
     fi
     sleep 2
     check "the run stopped after the first greeting" test "$(pdf_count)" = $((pdfs_before + 1))
-    expect_ini "$home/.config/velmora/Velmora.ini" "$home/.local/share/velmora/Velmora.doc" "$home/Список.dat" 1 30
+    # The next print goes on with the second name.
+    expect_ini "$home/.config/velmora/Velmora.ini" "$home/.local/share/velmora/Velmora.doc" "$home/Список.dat" 1 30 2
     check "the temporary document is deleted" test ! -e "$temp/~~Tmp.doc"
     check "nothing changed beside the program" test "$(tree_of "$exe_dir")" = "$exe_before"
     check "nothing changed under the prefix" test "$(tree_of "$prefix")" = "$top_before"

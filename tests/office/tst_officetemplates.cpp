@@ -126,7 +126,7 @@ private slots:
         QTest::newRow("macros, window shown") << "macros" << true << "";
         QTest::newRow("picture linked to a web address") << "linked-picture" << false << "";
         QTest::newRow("linked picture, window shown") << "linked-picture" << true << "";
-        QTest::newRow("password protected") << "password" << false << "не может открыть документ";
+        QTest::newRow("password protected") << "password" << false << "защищён паролем";
     }
 
     void templates() {

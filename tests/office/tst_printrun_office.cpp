@@ -62,6 +62,7 @@ private slots:
     void threeNamesWithTimer();
     void runAfterOfficeWasKilled();
     void previewWaitsForOk();
+    void stoppedThenCarriedOn();
 
 private:
     QTemporaryDir dir_;
@@ -147,6 +148,39 @@ void TstPrintRunOffice::previewWaitsForOk() {
     QTRY_VERIFY_WITH_TIMEOUT(OfficeWindows().filter("~~Tmp").isEmpty(), 5000);
     QVERIFY(WaitForPdfs(before));
     QCOMPARE(PdfCount(), before);
+    form.close();
+}
+
+// Прервать after the second name: two greetings, the end steps, "Печать прервана"; the next
+// print goes on with the third.
+void TstPrintRunOffice::stoppedThenCarriedOn() {
+    FakeBoxes boxes;
+    TForm1 form;
+    form.Edit1->setText(template_);
+    form.Memo1->SetText("Орлов Олег\r\nПавлова Полина\r\nРомашкин Роман");
+    form.RadioGroup1->SetItemIndex(0);
+    boxes.stopAnswers = {false, true};
+    int before = PdfCount();
+    bool hiddenAtEnd = false;
+    boxes.onShow = [&](const QString&, const QString& text) {
+        if (text == QStringLiteral("Печать прервана"))
+            hiddenAtEnd = !form.WordApplication1.Visible();
+    };
+    form.SpeedButton4Click();
+    QCOMPARE(boxes.Texts("message"), (QStringList{"По окончанию печати для : \"Орлов Олег\" нажмите кнопку Ok",
+                                                  "По окончанию печати для : \"Павлова Полина\" нажмите кнопку Ok",
+                                                  "Печать прервана"}));
+    QVERIFY(hiddenAtEnd);
+    QVERIFY(WaitForPdfs(before + 2));
+    QCOMPARE(PdfCount(), before + 2);
+
+    boxes.Clear();
+    before = PdfCount();
+    form.SpeedButton4Click();
+    QCOMPARE(boxes.Texts("choice"), QStringList{"Продолжить печать с «Ромашкин Роман» (строка 3) ?"});
+    QCOMPARE(boxes.Texts("message").last(), QStringLiteral("Список исчерпан"));
+    QVERIFY(WaitForPdfs(before + 1));
+    QCOMPARE(PdfCount(), before + 1);
     form.close();
 }
 

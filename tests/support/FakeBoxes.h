@@ -14,8 +14,11 @@ public:
     FakeBoxes(const FakeBoxes&) = delete;
     FakeBoxes& operator=(const FakeBoxes&) = delete;
 
-    QStringList shown;           // "kind: text" in order; kinds: message, confirm, launch, error
+    QStringList shown;           // "kind: text" in order; kinds: message, confirm, choice, launch, error
     QList<bool> confirmAnswers;  // answers to Confirm in turn; OK when none are left
+    QList<bool> stopAnswers;     // answers to the box with "Прервать" in turn (true: Прервать); OK when none are left
+    QList<Choice> choiceAnswers; // answers to Yes/No/Cancel in turn; Yes when none are left
+    QStringList stoppable;       // the texts of the boxes that had "Прервать" (also in shown, as messages)
     QList<unsigned> beeps;       // the sound of each beep
     std::function<void(const QString& kind, const QString& text)> onShow;
 
@@ -23,6 +26,15 @@ public:
     bool Confirm(const QString& text) override {
         Record(QStringLiteral("confirm"), text);
         return confirmAnswers.isEmpty() ? true : confirmAnswers.takeFirst();
+    }
+    bool MessageOrStop(const QString& text) override {
+        stoppable << text;
+        Record(QStringLiteral("message"), text);
+        return stopAnswers.isEmpty() ? false : stopAnswers.takeFirst();
+    }
+    Choice ConfirmYesNoCancel(const QString& text) override {
+        Record(QStringLiteral("choice"), text);
+        return choiceAnswers.isEmpty() ? Choice::Yes : choiceAnswers.takeFirst();
     }
     void LaunchError(const QString& text) override { Record(QStringLiteral("launch"), text); }
     void ShowException(const QString& text) override { Record(QStringLiteral("error"), text); }
@@ -40,6 +52,9 @@ public:
     void Clear() {
         shown.clear();
         confirmAnswers.clear();
+        stopAnswers.clear();
+        choiceAnswers.clear();
+        stoppable.clear();
         beeps.clear();
         onShow = nullptr;
     }

@@ -3,8 +3,11 @@
 // told to fail or to report the marker missing.
 #include "util/Exceptions.h"
 #include "office/Office.h"
+#include "office/Printers.h"
 
+#include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,6 +23,27 @@ struct FakeOfficeLog {
     std::function<void(const QString& call)> onCall; // runs at each call, after logging
     int openDocuments = 0;
     QStringList jobTitles;       // the title of each print job, in order
+    // The print server: its queues (nothing when it cannot be asked), the queue chosen, the one
+    // each job went to, and how often the queues were asked for.
+    std::optional<PrintQueues> queues = PrintQueues{{QStringLiteral("PDF")}, QStringLiteral("PDF")};
+    QString chosenPrinter;
+    QString printer;             // found by CheckPrinter; empty until then
+    QStringList jobPrinters;
+    int printerChecks = 0;
+    int queueQuestions = 0;
+
+    // The queue a job goes to now, found as the server finds it.
+    QString PrinterForJob() {
+        if (printer.isEmpty())
+            CheckPrinter();
+        return printer;
+    }
+    void CheckPrinter() {
+        ++printerChecks;
+        if (!queues)
+            throw EOleException(QStringLiteral("Служба печати не отвечает"));
+        printer = office::ResolveQueue(*queues, chosenPrinter);
+    }
 
     void Hit(const QString& call, const QString& logged) {
         calls << logged;
@@ -43,6 +67,7 @@ public:
     void SaveAs(const QString& path) override { log_.Hit(QStringLiteral("SaveAs"), QStringLiteral("SaveAs:") + path); }
     void PrintOut(const QString& jobTitle) override {
         log_.Hit(QStringLiteral("PrintOut"), QStringLiteral("PrintOut"));
+        log_.jobPrinters << log_.PrinterForJob();
         log_.jobTitles << jobTitle;
     }
     void PrintPreview() override { log_.Hit(QStringLiteral("PrintPreview"), QStringLiteral("PrintPreview")); }
@@ -91,6 +116,16 @@ public:
     void SetVisible(bool visible) override {
         log_.Hit(QStringLiteral("SetVisible"), QStringLiteral("Visible=%1").arg(visible ? 1 : 0));
         log_.visible = visible;
+    }
+    void ChoosePrinter(const QString& queue) override {
+        log_.chosenPrinter = queue;
+        log_.printer.clear();
+    }
+    void CheckPrinter() override { log_.CheckPrinter(); }
+    void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) override {
+        ++log_.queueQuestions;
+        // Answered later, from the event loop, as the real server does.
+        QTimer::singleShot(0, receiver, [answered, queues = log_.queues] { answered(queues); });
     }
 
 private:

@@ -23,6 +23,9 @@ public:
     bool timerDone = true;
     QString templateFileName;
     QString tempDocument = QStringLiteral("/tmp/~~Tmp.doc");
+    RunPlace place;                // as the settings file keeps it
+    QList<int> keptLines;          // every line kept, in order
+    QString printer;
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
@@ -48,6 +51,13 @@ public:
     QString RunListItem(int index) const override { return runList.value(index); }
     void HighlightRunItem(int index) override { log << QStringLiteral("highlight %1").arg(index); }
     void HideRunList() override { log << QStringLiteral("list hidden"); }
+    RunPlace KeptPlace() const override { return place; }
+    bool KeepPlace(const RunPlace& kept) override {
+        place = kept;
+        keptLines << kept.line;
+        return true;
+    }
+    QString ChosenPrinter() const override { return printer; }
 };
 
 // A print run on its own: the fake view, the recording office, a pacing timer.

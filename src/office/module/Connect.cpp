@@ -92,6 +92,7 @@ void UnoSession::Release() noexcept {
     s.released = true;
     try {
         s.dispatcher.clear();
+        s.printers.clear();
         s.loader.clear();
         s.remote.clear();
         if (Reference<css::lang::XComponent> c{s.bridge, UNO_QUERY}; c.is())
@@ -124,6 +125,13 @@ public:
         PrintScheduler scheduler(bound);
         CheckPrinterReady(scheduler, printer);
         return scheduler.ActiveJobs();
+    }
+    PrintQueues Queues(std::chrono::milliseconds bound) override {
+        PrintScheduler scheduler(bound);
+        PrintQueues queues;
+        queues.names = scheduler.QueueNames();
+        queues.defaultName = scheduler.DefaultQueue();
+        return queues;
     }
     PrintServerName PrintServer() override { return office::PrintServer(); }
 };

@@ -1,8 +1,11 @@
 // The session's work on documents over UNO: load, find and replace, store, print, preview, close.
 #include "office/module/UnoSession.h"
 
+#include "office/module/Failures.h"
+#include "office/module/Interaction.h"
 #include "office/module/PrintScheduler.h"
 
+#include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -24,6 +27,7 @@
 #include <com/sun/star/view/XPrintJobBroadcaster.hpp>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <future>
@@ -102,18 +106,26 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
                                                   const QString& filter) {
     if (!Usable())
         Raise(Failure::ConnectionLost);
+    const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
     try {
-        // Read-only: no lock file beside the template, and one open elsewhere still opens.
+        // Read-only: no lock file beside the template, and one open elsewhere still opens. No
+        // question of the office reaches the desktop: the handler says no to each, and a box it
+        // shows by itself is closed.
         std::vector<css::beans::PropertyValue> args{
             Prop("Hidden", Any(true)), Prop("ReadOnly", Any(true)),
             Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-            Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE))};
+            Prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+            Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(asked.get())))};
         if (!filter.isEmpty())
             args.push_back(Prop("FilterName", Any(ToOU(filter))));
-        Reference<css::lang::XComponent> component = parts_->loader->loadComponentFromURL(
-            ToOU(url), "_blank", 0, css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
+        Reference<css::lang::XComponent> component;
+        {
+            DialogCloser closer(parts_->remote, asked);
+            component = parts_->loader->loadComponentFromURL(
+                ToOU(url), "_blank", 0, css::uno::Sequence<css::beans::PropertyValue>(args.data(), sal_Int32(args.size())));
+        }
         if (!component.is())
-            Raise(Failure::DocumentNotOpened, {.path = path});
+            Raise(LoadFailure(asked->What(), Failure::DocumentNotOpened), {.operation = Operation::Opening, .path = path});
         auto parts = std::make_unique<DocumentParts>();
         parts->component = component;
         auto doc = std::make_shared<SessionDocument>(std::move(parts));
@@ -125,7 +137,8 @@ std::shared_ptr<SessionDocument> UnoSession::Load(const QString& url, const QStr
         if (kind == Failure::ConnectionLost)
             parts_->lost->store(true);
         // The office names the file by its URL, percent-encoded: the user knows it by its path.
-        Raise(kind, {.operation = Operation::Opening, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
+        Raise(LoadFailure(asked->What(), kind),
+              {.operation = Operation::Opening, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
     }
 }
 
@@ -211,57 +224,85 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
-        d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString("MS Word 97"))),
-                                                 Prop("Overwrite", Any(true))}));
+        Store(d, url, "MS Word 97");
     });
 }
 
-QString UnoSession::PrinterName(SessionDocument& doc) {
-    return Guard({.operation = Operation::AskingPrinter}, [&] {
-        // The office reads its printers once, when it starts, and every document prints on its
-        // default: one question per session is enough.
-        if (parts_->printer.isEmpty()) {
-            DocumentParts& d = doc.Parts();
-            if (!d.printable.is())
-                d.printable.set(d.component, UNO_QUERY_THROW);
-            OUString name;
-            for (const auto& p : d.printable->getPrinter())
-                if (p.Name == "Name")
-                    p.Value >>= name;
-            parts_->printer = FromOU(name);
+void UnoSession::Store(DocumentParts& d, const QString& url, const char* filter) {
+    const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
+    try {
+        d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString::createFromAscii(filter))),
+                                                 Prop("Overwrite", Any(true)),
+                                                 Prop("InteractionHandler",
+                                                      Any(Reference<css::task::XInteractionHandler>(asked.get())))}));
+    } catch (const css::uno::Exception& e) {
+        const Failure kind = CurrentFailure(Operation::Saving);
+        if (kind == Failure::ConnectionLost)
+            parts_->lost->store(true);
+        const QString path = QDir::toNativeSeparators(LocalPath(url));
+        // The written document is about as large as the one it was loaded from.
+        qint64 room = 0;
+        // (A kept template has been stored under the last name's job title since: the template.)
+        if (kind != Failure::ConnectionLost) {
+            if (d.kept)
+                room = 2 * QFileInfo(LocalPath(FromOU(d.kept->loadedFrom))).size();
+            else if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is())
+                room = 2 * QFileInfo(LocalPath(FromOU(model->getURL()))).size();
         }
-        return parts_->printer;
+        Raise(kind == Failure::ConnectionLost ? kind : StoreFailure(asked->What(), path, room, kind),
+              {.operation = Operation::Saving, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
+    }
+}
+
+bool UnoSession::KnowsPrinter(const QString& printer) {
+    return Guard({.operation = Operation::AskingPrinter}, [&] {
+        if (!parts_->printers.is())
+            parts_->printers = css::awt::PrinterServer::create(parts_->remote);
+        const OUString name = ToOU(printer);
+        for (const OUString& known : parts_->printers->getPrinterNames())
+            if (known == name)
+                return true;
+        return false;
     });
 }
 
-PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) {
+PrintResult UnoSession::Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
+                              const QString& printer) {
     return Guard({.operation = Operation::Printing}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
         if (!d.printable.is())
             d.printable.set(d.component, UNO_QUERY_THROW);
-        // The scheduler is asked about the printer while the office stores the title, so that
-        // the question costs no time of its own. The first time, before the office is asked for
-        // its printer: a scheduler that does not answer is told within our bound, not the office's.
-        const QString known = parts_->printer;
-        std::future<void> ready;
-        if (!known.isEmpty())
-            ready = std::async(std::launch::async, [known, printerCheck] { CheckPrinterReady(known, printerCheck); });
-        else
-            PrintScheduler(printerCheck).Ping();
+        // The scheduler is asked about the printer while the office stores the title, so that the
+        // question costs no time of its own; its answer comes before the office is asked about
+        // printers, so that a scheduler that does not answer is told within our bound.
+        std::future<void> ready =
+            std::async(std::launch::async, [printer, printerCheck] { CheckPrinterReady(printer, printerCheck); });
         // The job is titled after the document's file name: store it once more under the title,
         // as plain text (quick), beside our profile. The temporary document is not touched. (A kept
         // template printed for the same name as the last one is there already, and, loaded
         // read-only, could not be stored over itself.)
         if (!titleUrl.isEmpty() && d.storable->getLocation() != ToOU(titleUrl))
-            d.storable->storeAsURL(ToOU(titleUrl), Props({Prop("FilterName", Any(OUString("Text"))),
-                                                          Prop("Overwrite", Any(true))}));
-        const QString printer = PrinterName(doc);
-        if (ready.valid())
-            ready.get();
-        else
-            CheckPrinterReady(printer, printerCheck);
+            Store(d, titleUrl, "Text");
+        ready.get();
+        if (d.printer != printer) {
+            const OUString name = ToOU(printer);
+            auto current = [&] {
+                OUString now;
+                for (const auto& p : d.printable->getPrinter())
+                    if (p.Name == "Name")
+                        p.Value >>= now;
+                return now;
+            };
+            if (current() != name) {
+                d.printable->setPrinter(Props({Prop("Name", Any(name))}));
+                // An office keeps a printer it does not know to itself and prints elsewhere.
+                if (current() != name)
+                    Raise(Failure::PrinterUnknownToOffice, {.printer = printer});
+            }
+            d.printer = printer;
+        }
 
         if (!d.watcher.is()) {
             d.watcher = new PrintJobWatcher;

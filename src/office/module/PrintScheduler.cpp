@@ -117,6 +117,39 @@ int PrintScheduler::PrinterCount() {
     return answer.response ? Count(answer.response, "printer-name") : 0;
 }
 
+QStringList PrintScheduler::QueueNames() {
+    ipp_t* request = NewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    Want(request, {"printer-name"});
+    const Answer answer = Ask(request, "/");
+    QStringList names;
+    if (!answer.response) {
+        if (answer.status >= IPP_STATUS_ERROR_BAD_REQUEST && answer.status != IPP_STATUS_ERROR_NOT_FOUND)
+            Raise(Failure::PrinterListUnavailable, {.detail = QString::fromUtf8(cupsLastErrorString())});
+        return names; // none at all
+    }
+    for (ipp_attribute_t* a = ippFirstAttribute(answer.response); a; a = ippNextAttribute(answer.response))
+        if (const char* an = ippGetName(a); an && std::strcmp(an, "printer-name") == 0)
+            names << QString::fromUtf8(ippGetString(a, 0, nullptr));
+    return names;
+}
+
+QString PrintScheduler::DefaultQueue() {
+    // The same rules as every program printing through the scheduler: LPDEST or PRINTER, then the
+    // user's lpoptions, then the scheduler's own default.
+    deadline_ = std::chrono::steady_clock::now() + bound_;
+    cups_dest_t* dest = cupsGetNamedDest(http_, nullptr, nullptr);
+    if (timedOut_) {
+        cupsFreeDests(dest ? 1 : 0, dest);
+        NoAnswer();
+    }
+    QString name;
+    if (dest) {
+        name = QString::fromUtf8(dest->name);
+        cupsFreeDests(1, dest);
+    }
+    return name;
+}
+
 int PrintScheduler::ActiveJobs() {
     ipp_t* request = NewRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");

@@ -2,6 +2,7 @@
 // Questions to the print scheduler (CUPS, the one the office prints through), each bounded:
 // the office itself passes over a stopped queue, a missing printer and a full queue in silence.
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -30,6 +31,10 @@ public:
     std::optional<QueueState> Queue(const QString& name);
     // How many printers the scheduler has.
     int PrinterCount();
+    // The names of its printers and classes, in its order.
+    QStringList QueueNames();
+    // The user's default queue (their own setting first, then the scheduler's); empty when none.
+    QString DefaultQueue();
     // How many jobs, on any of its queues, have not finished yet (the scheduler's limit counts those).
     int ActiveJobs();
 

@@ -92,9 +92,11 @@ bool UnoSession::Remember(SessionDocument& doc) {
         kept->editingCycles = p->getEditingCycles();
         kept->editingDuration = p->getEditingDuration();
         kept->statistics = p->getDocumentStatistics();
-        if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is())
+        if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is()) {
+            kept->loadedFrom = model->getURL();
             if (Reference<css::text::XTextViewCursorSupplier> view{model->getCurrentController(), UNO_QUERY}; view.is())
                 kept->view = view->getViewCursor();
+        }
         kept->pageCursor.set(kept->view, UNO_QUERY);
         kept->pages = Pages(*kept);
         if (kept->viewMoved) {

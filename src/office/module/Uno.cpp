@@ -35,6 +35,13 @@ QString FileUrl(const QString& path) {
     return FromOU(url);
 }
 
+QString LocalPath(const QString& url) {
+    rtl::OUString path;
+    if (osl::FileBase::getSystemPathFromFileURL(ToOU(url), path) != osl::FileBase::E_None)
+        return url;
+    return FromOU(path);
+}
+
 Failure CurrentFailure(Operation operation) {
     try {
         throw;

@@ -40,6 +40,9 @@ QString Description(const css::uno::Exception& e);
 // The file URL of a path (made absolute). Raises for a path that has none.
 QString FileUrl(const QString& path);
 
+// The local path of a file URL (the URL itself when it is none).
+QString LocalPath(const QString& url);
+
 // The kind of failure for the UNO exception being handled while the office was busy with
 // `operation` (call only inside a catch block).
 Failure CurrentFailure(Operation operation);

@@ -5,6 +5,7 @@
 
 #include "office/module/Uno.h"
 
+#include <com/sun/star/awt/XPrinterServer2.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -111,11 +112,12 @@ struct SessionParts {
     std::shared_ptr<std::atomic<bool>> lost = std::make_shared<std::atomic<bool>>(false);
     bool headless = false; // the office was started (or is to be) without a display
     std::atomic<bool> released{false};
-    QString printer;
+    Reference<css::awt::XPrinterServer2> printers;
 };
 
 // What giving a document back to the state it was loaded in needs (see Restore.cpp).
 struct KeptState {
+    OUString loadedFrom; // the template's URL
     Reference<css::document::XUndoManager> undo;
     Reference<css::document::XDocumentProperties> properties;
     // The properties that storing and printing may set, as loaded; which of them they were seen
@@ -152,6 +154,7 @@ struct DocumentParts {
     Reference<css::view::XPrintable> printable;
     Reference<css::awt::XWindow> window;
     rtl::Reference<PrintJobWatcher> watcher;
+    QString printer; // the queue the document was last set to print on
     bool frameKnown = false;
     Reference<css::frame::XFrame> frame;
     std::unique_ptr<KeptState> kept; // set by Remember
@@ -177,8 +180,9 @@ public:
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
     bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) override;
     void StoreAs(SessionDocument& doc, const QString& url) override;
-    PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck) override;
-    QString PrinterName(SessionDocument& doc) override;
+    PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
+                      const QString& printer) override;
+    bool KnowsPrinter(const QString& printer) override;
     void Preview(SessionDocument& doc) override;
     void Close(SessionDocument& doc) override;
     bool Remember(SessionDocument& doc) override;
@@ -189,6 +193,8 @@ private:
     // Runs f, turning a UNO failure into the layer's error with these facts.
     template <class F>
     auto Guard(FailureFacts facts, F&& f) -> decltype(f());
+    // Stores the document as `url` with `filter`, every question of the office answered no.
+    void Store(DocumentParts& d, const QString& url, const char* filter);
 
     std::unique_ptr<SessionParts> parts_;
 };
