@@ -46,6 +46,8 @@ private slots:
     void valueInPlace();
     void valueInPlaceFollowsReplacedFile();
     void valueInPlaceFailure();
+    void sectionRemoved_data();
+    void sectionRemoved();
 
 private:
     QScopedPointer<QTemporaryDir> dir_;
@@ -569,4 +571,33 @@ void TstIni::valueInPlaceFailure() {
 }
 
 QTEST_GUILESS_MAIN(TstIni)
+void TstIni::sectionRemoved_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray any = "[ANY]\r\nEtalon=/t.doc\r\nListName=\r\n\r\n";
+    const QByteArray delay = "[DELAY]\r\nMode=0\r\nTime=1\r\n";
+    const QByteArray place = "[CONTINUE]\r\nList=ab\r\nLine=0000000000\r\n";
+    QTest::newRow("first") << place + "\r\n" + any + delay << any + delay;
+    QTest::newRow("between") << any + place + "\r\n" + delay << any + delay;
+    QTest::newRow("last, with the blank line before it") << any + delay + "\r\n" + place << any + delay;
+    QTest::newRow("name in another case, blanks inside") << any + "[ continue ]\r\nLine=1\r\n" << any.chopped(2);
+    QTest::newRow("only the first of two") << place + "[ANY]\r\n" + place << QByteArray("[ANY]\r\n") + place;
+    QTest::newRow("missing") << any + delay << any + delay;
+    QTest::newRow("a key of that name elsewhere") << any + "CONTINUE=1\r\n" << any + "CONTINUE=1\r\n";
+}
+
+// The place of a finished run goes with its whole section; every other byte stays.
+void TstIni::sectionRemoved() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, after);
+    WriteBytes(ini_, file);
+    RemoveIniSection(ini_, QStringLiteral("CONTINUE"));
+    QCOMPARE(ReadBytes(ini_), after);
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
+    // No file: nothing made.
+    QFile::remove(ini_);
+    RemoveIniSection(ini_, QStringLiteral("CONTINUE"));
+    QVERIFY(!QFileInfo::exists(ini_));
+}
+
 #include "tst_ini.moc"

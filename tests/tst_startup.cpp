@@ -6,7 +6,6 @@
 #include "support/VelmoraTest.h"
 
 #include "inputs/IniFile.h"
-#include "printing/RunPlace.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/widgets/Memo.h"
@@ -250,10 +249,9 @@ void TstStartup::windowOfInstalledCopy() {
         WriteBytes(t.root() + "/run/velmora/lu4711abc.tmp", "work file");
         f.close();
         QCOMPARE(boxes.Texts("error"), QStringList{});
-        // The run kept its place there too: nothing to go on with, the list done.
+        // The run went to its end: no place is kept, and the file is the settings alone.
         QCOMPARE(ReadBytes(t.root() + "/home/.config/velmora/Velmora.ini"),
-                 "[CONTINUE]\r\nLine=0000000000\r\nList=" + ListFingerprint({QStringLiteral("Анна")}).toUtf8() +
-                     "\r\n\r\n[ANY]\r\nEtalon=" + (data + "Velmora.doc").toUtf8() +
+                 "[ANY]\r\nEtalon=" + (data + "Velmora.doc").toUtf8() +
                      "\r\nListName=\r\n\r\n[DELAY]\r\nMode=0\r\nTime=1\r\n");
         QCOMPARE(QDir(t.root() + "/run/velmora").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{});

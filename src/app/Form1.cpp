@@ -139,6 +139,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
         if ((!kept.isNull() || !PrinterName.isEmpty()) && TrimSpaces(kept) != PrinterName)
             WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Printer"), PrinterName);
     });
+    step([this] { ForgetFinishedPlace(); });
     WordApplication1.Disconnect();
     WordApplication1.EndOffice(); // ours alone: nothing of the user's runs in it
     // With its lock and the office's work files: nothing of a print stays behind.

@@ -173,6 +173,8 @@ private:
     void HighlightRunItem(int index) override;
     void HideRunList() override;
     RunPlace KeptPlace() const override;
+    // At closing: the place of a run that went to its end is no longer kept.
+    void ForgetFinishedPlace();
     bool KeepPlace(const RunPlace& place) override;
     QString ChosenPrinter() const override;
 

@@ -94,4 +94,15 @@ bool TForm1::KeepPlace(const RunPlace& place) {
     }
 }
 
+void TForm1::ForgetFinishedPlace() {
+    // A run with nothing left to go on with leaves no section behind: the file is then as it was
+    // before any run broke off.
+    if (KeptPlace().line > 0)
+        return;
+    placeList_.reset();
+    placeLine_.reset();
+    placeListWritten_.clear();
+    RemoveIniSection(SettingsFile(), PlaceSection);
+}
+
 QString TForm1::ChosenPrinter() const { return PrinterName; }

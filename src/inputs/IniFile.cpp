@@ -203,6 +203,50 @@ int HexDigit(QChar c) {
 
 } // namespace
 
+void RemoveIniSection(const QString& file, const QString& section) {
+    if (!QFileInfo::exists(file))
+        return;
+    QByteArray data;
+    if (!ReadWholeFile(file, data))
+        throw EIniFileException(QStringLiteral("Unable to write to ") + file);
+    qsizetype start = -1, stop = -1;
+    qsizetype afterLastFilled = 0; // where the blank lines before the current line begin
+    qsizetype pos = 0;
+    const qsizetype size = data.size();
+    while (pos < size) {
+        qsizetype lf = data.indexOf('\n', pos);
+        const qsizetype next = lf >= 0 ? lf + 1 : size;
+        qsizetype end = lf >= 0 ? lf : size;
+        if (end > pos && data[end - 1] == '\r')
+            --end;
+        const Span line = TrimBlanks(data, {pos, end});
+        if (line.size() > 0 && data[line.begin] == '[') {
+            if (start >= 0) {
+                stop = pos;
+                break;
+            }
+            qsizetype close = IndexIn(data, ']', line.begin + 1, line.end);
+            if (close < 0)
+                close = line.end;
+            if (NameEquals(data, TrimBlanks(data, {line.begin + 1, close}), section))
+                start = pos;
+        }
+        if (line.size() > 0 && start < 0)
+            afterLastFilled = next;
+        pos = next;
+    }
+    if (start < 0)
+        return;
+    // A section at the end takes the blank line that was put before it along.
+    if (stop < 0) {
+        stop = size;
+        start = afterLastFilled;
+    }
+    data.remove(start, stop - start);
+    if (!ReplaceFileContent(file, data).Ok())
+        throw EIniFileException(QStringLiteral("Unable to write to ") + file);
+}
+
 std::optional<IniValueSpan> FindIniValue(const QByteArray& data, const QString& section, const QString& key) {
     const Location loc = Find(data, section, key);
     if (!loc.keyFound)

@@ -25,6 +25,10 @@ QString WriteIniStringProblem(const QString& file, const QString& section, const
 qint32 ReadIniInteger(const QString& file, const QString& section, const QString& key);
 void WriteIniInteger(const QString& file, const QString& section, const QString& key, qint32 value);
 
+// Removes the first section of that name with all its lines (and, at the file's end, the blank
+// line before it), keeping every other byte. Nothing to do when the file or the section is missing.
+void RemoveIniSection(const QString& file, const QString& section);
+
 // The integer syntax: leading spaces; then "$", "x", "X", "0x" or "0X" and hexadecimal digits
 // (leading zeros, then at most 8 digits, the bit pattern taken as signed), or an optional sign
 // and decimal digits within the 32-bit range; nothing after the digits.
