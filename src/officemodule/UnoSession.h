@@ -3,7 +3,7 @@
 // document holds, and the listeners the office calls back on its bridge threads.
 #include "office/Session.h"
 
-#include "office/module/Uno.h"
+#include "officemodule/Uno.h"
 
 #include <com/sun/star/awt/XPrinterServer2.hpp>
 #include <com/sun/star/awt/XWindow.hpp>

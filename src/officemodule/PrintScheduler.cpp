@@ -1,4 +1,4 @@
-#include "office/module/PrintScheduler.h"
+#include "officemodule/PrintScheduler.h"
 
 #include "office/Failure.h"
 #include "office/Module.h"

@@ -1,4 +1,4 @@
-#include "office/module/Uno.h"
+#include "officemodule/Uno.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // A failed load or store told for what it was, from what the office asked about on the way:
 // a password, a damaged file, a full disk, a file open elsewhere.
 #include "office/Failure.h"
-#include "office/module/Interaction.h"
+#include "officemodule/Interaction.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "office/module/Interaction.h"
+#include "officemodule/Interaction.h"
 
 #include <com/sun/star/accessibility/AccessibleRole.hpp>
 #include <com/sun/star/accessibility/XAccessible.hpp>

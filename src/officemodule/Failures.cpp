@@ -1,4 +1,4 @@
-#include "office/module/Failures.h"
+#include "officemodule/Failures.h"
 
 #include <QFile>
 #include <QFileInfo>

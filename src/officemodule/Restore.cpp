@@ -3,7 +3,7 @@
 // print date among them, which the next name's document would otherwise carry) put back, the
 // pages laid out as they were, and the text around the marker checked against what it was before
 // the first replace. Every step is a call into the office, so each is made only when needed.
-#include "office/module/UnoSession.h"
+#include "officemodule/UnoSession.h"
 
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>

@@ -3,7 +3,7 @@
 // interaction handler of a load or a store is answered no (abort, disapprove), and a box it
 // shows on its own while loading (as a damaged .docx makes it do) is closed with its "no". What
 // was asked is kept, so that the failure can be told for what it is.
-#include "office/module/Uno.h"
+#include "officemodule/Uno.h"
 
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>

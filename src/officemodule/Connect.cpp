@@ -1,8 +1,8 @@
 // Connecting to our office over its pipe, letting go of it, and the module's entry point.
-#include "office/module/UnoSession.h"
+#include "officemodule/UnoSession.h"
 
 #include "office/Module.h"
-#include "office/module/PrintScheduler.h"
+#include "officemodule/PrintScheduler.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/connection/Connector.hpp>

@@ -1,9 +1,9 @@
 // The session's work on documents over UNO: load, find and replace, store, print, preview, close.
-#include "office/module/UnoSession.h"
+#include "officemodule/UnoSession.h"
 
-#include "office/module/Failures.h"
-#include "office/module/Interaction.h"
-#include "office/module/PrintScheduler.h"
+#include "officemodule/Failures.h"
+#include "officemodule/Interaction.h"
+#include "officemodule/PrintScheduler.h"
 
 #include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
