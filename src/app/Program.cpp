@@ -12,6 +12,7 @@
 #include "ui/ScreenCentre.h"
 #include "os/EndRequests.h"
 #include "os/InstanceLock.h"
+#include "office/Office.h"
 #include "office/OfficeCall.h"
 #include "ui/images/Pictures.h"
 
@@ -77,6 +78,7 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
         Print(stderr, NoDisplayLine());
         return kExitNoDisplay;
     }
+    PrepareProcessForOffice(); // before the window system's threads start
     // The arguments were ours alone: Qt is not to read options of its own from them.
     int qtArgc = 1;
     std::unique_ptr<TApplication> application;

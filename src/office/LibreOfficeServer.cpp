@@ -48,14 +48,26 @@ constexpr auto kAbandonedJoinBound = std::chrono::milliseconds(5'000);
 } // namespace
 
 
+} // namespace office
+
+void PrepareProcessForOffice() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
+        // Written once: other threads may read the environment at any time.
+        setenv("URE_BOOTSTRAP", office::kUreBootstrap, 0);
+        // The office may close its end of our pipe at any moment (it quit, was killed, restarted
+        // itself): a write to it then fails as that call's error instead of ending this program.
+        // The programs we start get their signals back to the default (Process.h).
+        std::signal(SIGPIPE, SIG_IGN);
+    });
+}
+
+namespace office {
+
 LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds)
     : bounds_(bounds), slot_(std::make_shared<Slot>()), answers_(NewAnswers()) {
-    // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
-    setenv("URE_BOOTSTRAP", kUreBootstrap, 0);
-    // The office may close its end of our pipe at any moment (it quit, was killed, restarted
-    // itself): a write to it then fails as that call's error instead of ending this program.
-    // The programs we start get their signals back to the default (Process.h).
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareProcessForOffice();
     slot_->offline = bounds.officeOffline;
     worker_.Post([slot = slot_](WorkerObjects&) {
         try {

@@ -95,5 +95,10 @@ struct OfficeBounds {
     bool officeOffline = true;
 };
 
+// What the office's runtime needs of this process (its environment, pipes that may close): done
+// once, by the first server; the program does it before other threads start, since the
+// environment must not change while another thread reads it.
+void PrepareProcessForOffice();
+
 // The LibreOffice implementation (src/office/). Tests shorten the bounds.
 std::unique_ptr<IOfficeServer> CreateLibreOfficeServer(const OfficeBounds& bounds = {});
