@@ -45,15 +45,6 @@ void LayerGreeting(IOfficeServer& server, const QString& templatePath, const QSt
     doc->Close();
 }
 
-// The layer's reload path: the template loaded for every name, as the bare client does.
-OfficeBounds Reloading() {
-    OfficeBounds bounds;
-    bounds.keepTemplate = false;
-    bounds.recycleAfterJobs = 0;
-    bounds.recycleAfterGrowthKiB = 0;
-    return bounds;
-}
-
 void Report(const char* what, int n, double layer, double bare) {
     std::printf("%-44s layer %8.1f ms   bare %8.1f ms   layer/bare %5.3fx  (n=%d)\n", what, layer, bare, layer / bare, n);
 }
@@ -138,7 +129,7 @@ int Run(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", savedCache);
 
     // --- warm, interleaved: the same office serves both sides ---------------------------------
-    auto server = CreateLibreOfficeServer(Reloading());
+    auto server = CreateLibreOfficeServer(OfficeBounds::ReloadingEachName());
     LayerGreeting(*server, templatePath, QStringLiteral("разогрев"), tempPath, true);
     bench::BareClient bare(office::PipeName(office::ProfileFolder(*server)));
     bare.Greeting(templatePath, QStringLiteral("разогрев"), tempPath, tmp.path() + QStringLiteral("/разогрев"));

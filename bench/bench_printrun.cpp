@@ -90,15 +90,6 @@ double OfficeMB(IOfficeServer& server) {
     return kib / 1024.0;
 }
 
-// The layer's reload path: the template loaded for every name, the office never recycled.
-OfficeBounds Reloading() {
-    OfficeBounds bounds;
-    bounds.keepTemplate = false;
-    bounds.recycleAfterJobs = 0;
-    bounds.recycleAfterGrowthKiB = 0;
-    return bounds;
-}
-
 struct Window {
     std::unique_ptr<TForm1> form;
     Window(std::unique_ptr<IOfficeServer> server, const QString& tpl) : form(std::make_unique<TForm1>(std::move(server))) {
@@ -192,7 +183,7 @@ int main(int argc, char** argv) {
     {
         bench::HeldQueue held;
         Window kept(CreateLibreOfficeServer(), tpl);
-        Window reload(CreateLibreOfficeServer(Reloading()), tpl);
+        Window reload(CreateLibreOfficeServer(OfficeBounds::ReloadingEachName()), tpl);
         // Warm: each office starts and loads its filters once.
         kept.Print({QStringLiteral("Разогрев")});
         reload.Print({QStringLiteral("Разогрев")});
@@ -240,7 +231,7 @@ int main(int argc, char** argv) {
     }
     {
         bench::HeldQueue held;
-        Window reload(CreateLibreOfficeServer(Reloading()), tpl);
+        Window reload(CreateLibreOfficeServer(OfficeBounds::ReloadingEachName()), tpl);
         oneOffice = MeasureLongRun(reload, boxes, held, longNames);
     }
 

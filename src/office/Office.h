@@ -93,6 +93,16 @@ struct OfficeBounds {
     // The office runs without a network; only the tests of that barrier switch it off, to show
     // what it stops.
     bool officeOffline = true;
+
+    // The path a kept template replaces, which benchmarks and tests hold it against: the template
+    // loaded for every name, the office never recycled.
+    static OfficeBounds ReloadingEachName() {
+        OfficeBounds bounds;
+        bounds.keepTemplate = false;
+        bounds.recycleAfterJobs = 0;
+        bounds.recycleAfterGrowthKiB = 0;
+        return bounds;
+    }
 };
 
 // What the office's runtime needs of this process (its environment, pipes that may close): done

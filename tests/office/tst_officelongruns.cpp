@@ -97,14 +97,6 @@ void StoreUnchanged(IOfficeServer& server, const QString& templatePath, const QS
     doc->Close();
 }
 
-OfficeBounds Reloading() {
-    OfficeBounds bounds;
-    bounds.keepTemplate = false;
-    bounds.recycleAfterJobs = 0;
-    bounds.recycleAfterGrowthKiB = 0;
-    return bounds;
-}
-
 } // namespace
 
 class TstOfficeLongRuns : public QObject {
@@ -131,7 +123,7 @@ private slots:
             QSKIP("needs scripts/with-office-env.sh");
         QVERIFY(tmp_.isValid());
         kept_ = CreateLibreOfficeServer();
-        fresh_ = CreateLibreOfficeServer(Reloading());
+        fresh_ = CreateLibreOfficeServer(OfficeBounds::ReloadingEachName());
         raw_ = std::make_unique<RawOffice>(tmp_.path());
     }
 
