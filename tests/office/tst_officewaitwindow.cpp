@@ -1,0 +1,126 @@
+// The window shown during a long wait for the office or for room in the printer's queue: what it
+// says, "Прервать" ending the wait, and a close asked for meanwhile.
+#include "office/OfficeFixture.h"
+#include "support/FakeBoxes.h"
+#include "support/OfficeWaits.h"
+#include "support/SmallScheduler.h"
+#include "support/VelmoraTest.h"
+
+#include "app/Form1.h"
+#include "office/Failure.h"
+#include "ui/WaitWindow.h"
+#include "ui/widgets/ListBox.h"
+#include "ui/widgets/Memo.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpeedButton.h"
+#include "ui/widgets/SpinEdit.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+using namespace officetest;
+using namespace std::chrono_literals;
+
+class TstOfficeWaitWindow : public QObject, OfficeWaitsFixture {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Prepare(); }
+
+    // A long wait shows what it waits for; "Прервать", pressed with Enter as the window opens
+    // with the keyboard on it, ends the wait within a second: our hung office is ended (or the
+    // wait for room given up) and the run takes its end steps. "Закрыть программу" clicked
+    // while the input was still held is carried out once the wait has ended.
+    void waitWindowEndsTheWait_data() {
+        QTest::addColumn<bool>("fullQueue");
+        QTest::newRow("stopped office") << false;
+        QTest::newRow("full queue") << true;
+    }
+
+    void waitWindowEndsTheWait() {
+        QFETCH(bool, fullQueue);
+        SchedulerSwitch small(fullQueue ? qgetenv("VELMORA_TEST_SMALL_SERVER") : qgetenv("CUPS_SERVER"));
+        if (fullQueue)
+            EmptySmallQueue();
+        OfficeBounds bounds = Short();
+        bounds.call = 60s;
+        bounds.fullQueue = 120s;
+        FakeBoxes boxes;
+        auto form = std::make_unique<TForm1>(CreateLibreOfficeServer(bounds));
+        IOfficeServer& server = form->WordApplication1.Server();
+        form->Edit1->setText(template_);
+        form->Memo1->SetText(QStringLiteral("Первый\r\nВторой"));
+        form->RadioGroup1->SetItemIndex(1);
+        form->SpinEdit1->SetValue(1);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        server.Connect();
+        const QList<qint64> office = OfficePids(server);
+        if (fullQueue)
+            FillSmallQueue();
+        else
+            SignalOffice(server, SIGSTOP);
+        const QPoint closeButton = form->SpeedButton6->mapToGlobal(form->SpeedButton6->rect().center());
+
+        QElapsedTimer t;
+        t.start();
+        qint64 shownAt = -1, pressedAt = -1;
+        QString text, seconds;
+        bool stillOpenAfterClick = false;
+        QTimer::singleShot(1000, form.get(), [&] {
+            Run(QStringLiteral("xdotool"), {"mousemove", QString::number(closeButton.x()), QString::number(closeButton.y()),
+                                            "click", "1"});
+            QTimer::singleShot(300, form.get(), [&] { stillOpenAfterClick = form->isVisible(); });
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
+            auto* wait = form->findChild<WaitWindow*>();
+            if (shownAt >= 0 || !wait || !wait->isVisible())
+                return;
+            shownAt = t.elapsed();
+            text = wait->Text();
+            QTimer::singleShot(1200, form.get(), [&, wait] {
+                seconds = wait->SecondsText();
+                pressedAt = t.elapsed();
+                Run(QStringLiteral("xdotool"), {"key", "Return"});
+            });
+        });
+        poll.start(20);
+        int kind = -1;
+        QString error;
+        try {
+            form->SpeedButton4Click();
+        } catch (const office::OfficeError& e) {
+            kind = int(e.Kind());
+            error = e.Message();
+        }
+        const qint64 endedAt = t.elapsed();
+        poll.stop();
+        if (fullQueue)
+            EmptySmallQueue();
+
+        qInfo("wait window at %lld ms; Прервать pressed at %lld ms, the wait over at %lld ms", shownAt, pressedAt, endedAt);
+        const QString queue = qEnvironmentVariable("VELMORA_TEST_QUEUE");
+        QVERIFY2(shownAt >= 2900 && shownAt < 6000, qPrintable(QString::number(shownAt)));
+        QCOMPARE(text, fullQueue ? QStringLiteral("Очередь принтера %1 заполнена, ожидание…").arg(queue)
+                                 : QStringLiteral("Ожидание ответа текстового процессора…"));
+        QVERIFY2(seconds.startsWith(QStringLiteral("Прошло ")), qPrintable(seconds));
+        QVERIFY2(kind == int(fullQueue ? office::Failure::QueueWaitEnded : office::Failure::OfficeWaitEnded),
+                 qPrintable(error));
+        QVERIFY2(pressedAt > 0 && endedAt - pressedAt < 1000 + 500,
+                 qPrintable(QStringLiteral("pressed at %1 ms, ended at %2 ms").arg(pressedAt).arg(endedAt)));
+        QVERIFY(form->ListBox1->isHidden()); // the end steps ran
+        if (!fullQueue)
+            for (qint64 pid : office)
+                QVERIFY(!ProcessRunning(pid_t(pid)));
+        QVERIFY(stillOpenAfterClick);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000); // the close asked for meanwhile
+    }
+};
+
+VELMORA_TEST_MAIN(TstOfficeWaitWindow)
+#include "tst_officewaitwindow.moc"
