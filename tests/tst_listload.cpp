@@ -1,21 +1,20 @@
+// A list file into the editor and back: line breaks made CR LF, the encoding found and kept at
+// saving, every byte through unchanged; a file that cannot be opened or is too long for the editor
+// is refused with the editor's text kept.
 #include "inputs/ListFile.h"
-#include "util/Exceptions.h"
-#include "ui/widgets/Memo.h"
 #include "util/Cp1251.h"
+#include "util/Exceptions.h"
 #include "support/Files.h"
+#include "support/ListFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QTextCursor>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
-class TstListFile : public QObject {
+class TstListLoad : public QObject, private ListFolder {
     Q_OBJECT
 private slots:
     void init();
@@ -31,27 +30,11 @@ private slots:
     void loadErrors();
     void tooLong_data();
     void tooLong();
-    void saveReplacesWholeFile();
-    void saveErrors_data();
-    void saveErrors();
-    void failedSaveKeepsOldFile();
-    void readOnlyFileIsNotReplaced();
-    void foreignCharacterRefused_data();
-    void foreignCharacterRefused();
-
-private:
-    QScopedPointer<QTemporaryDir> dir_;
-    QScopedPointer<TMemo> memo_;
-    QString path(const QString& name) const { return dir_->filePath(name); }
 };
 
-void TstListFile::init() {
-    dir_.reset(new QTemporaryDir);
-    QVERIFY(dir_->isValid());
-    memo_.reset(new TMemo);
-}
+void TstListLoad::init() { FreshListFolder(); }
 
-void TstListFile::normalise_data() {
+void TstListLoad::normalise_data() {
     QTest::addColumn<QByteArray>("in");
     QTest::addColumn<QByteArray>("out");
     QTest::newRow("empty") << QByteArray() << QByteArray();
@@ -66,14 +49,14 @@ void TstListFile::normalise_data() {
     QTest::newRow("high bytes copied") << QByteArray("\xFF\x98\x8D\x8A") << QByteArray("\xFF\x98\x8D\x8A");
 }
 
-void TstListFile::normalise() {
+void TstListLoad::normalise() {
     QFETCH(QByteArray, in);
     QFETCH(QByteArray, out);
     QCOMPARE(NormaliseLineBreaks(in), out);
     QCOMPARE(NormaliseLineBreaks(out), out);
 }
 
-void TstListFile::loadAndSave_data() {
+void TstListLoad::loadAndSave_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("entries");
@@ -102,7 +85,7 @@ void TstListFile::loadAndSave_data() {
         << QByteArray("a\xA0" "b\xAD" "c") << QStringLiteral("a\u00A0b\u00ADc") << 1 << QByteArray("a\xA0" "b\xAD" "c");
 }
 
-void TstListFile::loadAndSave() {
+void TstListLoad::loadAndSave() {
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
     QFETCH(int, entries);
@@ -120,7 +103,7 @@ void TstListFile::loadAndSave() {
     QCOMPARE(memo_->Text(), text);
 }
 
-void TstListFile::encodings_data() {
+void TstListLoad::encodings_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("encoding"); // ListEncoding
@@ -164,7 +147,7 @@ void TstListFile::encodings_data() {
                                      << QByteArray("\xF4\x90\x80\x80");
 }
 
-void TstListFile::encodings() {
+void TstListLoad::encodings() {
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
     QFETCH(int, encoding);
@@ -183,7 +166,7 @@ void TstListFile::encodings() {
         QCOMPARE(int(again), encoding);
 }
 
-void TstListFile::everyByteRoundTrips() {
+void TstListLoad::everyByteRoundTrips() {
     // Every byte but zero, CR and LF, in short CR LF lines, through a real editor.
     QByteArray file;
     for (int b = 1; b < 256; ++b) {
@@ -201,7 +184,7 @@ void TstListFile::everyByteRoundTrips() {
     QCOMPARE(ReadBytes(path("again.dat")), file);
 }
 
-void TstListFile::randomBytesLoad() {
+void TstListLoad::randomBytesLoad() {
     QRandomGenerator random(1251);
     QByteArray file(1 << 20, Qt::Uninitialized);
     for (char& c : file)
@@ -213,7 +196,7 @@ void TstListFile::randomBytesLoad() {
     QCOMPARE(ReadBytes(path("noise2.dat")), NormaliseLineBreaks(file));
 }
 
-void TstListFile::loadErrors_data() {
+void TstListLoad::loadErrors_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind"); // 0 missing, 1 folder, 2 under a plain file, 3 unreadable
     QTest::newRow("missing file") << "none.dat" << 0;
@@ -222,7 +205,7 @@ void TstListFile::loadErrors_data() {
     QTest::newRow("unreadable") << "secret.dat" << 3;
 }
 
-void TstListFile::loadErrors() {
+void TstListLoad::loadErrors() {
     QFETCH(QString, name);
     QFETCH(int, kind);
     WriteBytes(path("plain"), "x");
@@ -244,7 +227,7 @@ void TstListFile::loadErrors() {
     QCOMPARE(memo_->Text(), QStringLiteral("kept"));
 }
 
-void TstListFile::tooLong_data() {
+void TstListLoad::tooLong_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<char>("fill");
     // Sparse: the size alone refuses it, before anything is read.
@@ -253,7 +236,7 @@ void TstListFile::tooLong_data() {
     QTest::newRow("grows over capacity") << qint64(TMemo::Capacity / 2 + 1) << '\n';
 }
 
-void TstListFile::tooLong() {
+void TstListLoad::tooLong() {
     QFETCH(qint64, size);
     QFETCH(char, fill);
     {
@@ -281,132 +264,5 @@ void TstListFile::tooLong() {
     QCOMPARE(memo_->Text(), QStringLiteral("kept"));
 }
 
-void TstListFile::saveReplacesWholeFile() {
-    WriteBytes(path("list.dat"), QByteArray(1000, 'z'));
-    memo_->SetText(QStringLiteral("a"));
-    SaveListFile(path("list.dat"), memo_->Text());
-    QCOMPARE(ReadBytes(path("list.dat")), QByteArray("a"));
-    memo_->SetText(QString());
-    SaveListFile(path("list.dat"), memo_->Text());
-    QCOMPARE(ReadBytes(path("list.dat")), QByteArray());
-    QVERIFY(Leftovers(dir_->path()).isEmpty());
-}
-
-void TstListFile::saveErrors_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("missing folder") << "nowhere/list.dat" << false;
-    QTest::newRow("under a plain file") << "plain/list.dat" << false;
-    QTest::newRow("a folder in its place") << "folder.dat" << true;
-}
-
-void TstListFile::saveErrors() {
-    QFETCH(QString, name);
-    QFETCH(bool, folder);
-    WriteBytes(path("plain"), "x");
-    if (folder)
-        QVERIFY(QDir().mkdir(path(name)));
-    memo_->SetText(QStringLiteral("a\r\nb"));
-    try {
-        SaveListFile(path(name), memo_->Text());
-        QFAIL("no error raised");
-    } catch (const EFCreateError& e) {
-        QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path(name));
-    }
-    QCOMPARE(ReadBytes(path("plain")), QByteArray("x"));
-    QVERIFY(Leftovers(dir_->path()).isEmpty());
-}
-
-void TstListFile::failedSaveKeepsOldFile() {
-    const QByteArray before("old\r\nlist\r\n");
-    WriteBytes(path("list.dat"), before);
-    memo_->SetText(QStringLiteral("a much longer new list\r\nwith two lines"));
-    // A file size limit makes the write fail midway, for root too.
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 8;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString message;
-    try {
-        SaveListFile(path("list.dat"), memo_->Text());
-    } catch (const EWriteError& e) {
-        message = e.Message();
-    }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    QVERIFY2(message.startsWith(QStringLiteral("Stream write error\n")), qPrintable(message));
-    QVERIFY2(message.contains(path("list.dat")) && message.contains(QStringLiteral("В файле остался прежний текст")),
-             qPrintable(message));
-    QCOMPARE(ReadBytes(path("list.dat")), before);
-    QVERIFY(Leftovers(dir_->path()).isEmpty());
-}
-
-void TstListFile::readOnlyFileIsNotReplaced() {
-    if (geteuid() == 0)
-        QSKIP("root writes every file");
-    WriteBytes(path("list.dat"), "old");
-    QVERIFY(QFile::setPermissions(path("list.dat"), QFileDevice::ReadOwner));
-    memo_->SetText(QStringLiteral("new"));
-    try {
-        SaveListFile(path("list.dat"), memo_->Text());
-        QFAIL("no error raised");
-    } catch (const EFCreateError& e) {
-        QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path("list.dat"));
-    }
-    QCOMPARE(ReadBytes(path("list.dat")), QByteArray("old"));
-}
-
-void TstListFile::foreignCharacterRefused_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("encoding"); // ListEncoding, Windows-1251 unless a row says so
-    QTest::newRow("second line") << QStringLiteral("Иванов\r\nZoë Smith\r\nΩ")
-                                 << QStringLiteral("Список не сохранён: строка 2 «Zoë Smith» содержит знак «ë» (U+00EB), "
-                                                   "которого нет в кодировке Windows-1251")
-                                 << int(ListEncoding::Windows1251);
-    QTest::newRow("emoji on first line") << QStringLiteral("a\U0001F600")
-                                         << QStringLiteral("Список не сохранён: строка 1 «a\U0001F600» содержит знак "
-                                                           "«\U0001F600» (U+1F600), которого нет в кодировке Windows-1251")
-                                         << int(ListEncoding::Windows1251);
-    QTest::newRow("after blank lines") << QStringLiteral("\r\n\r\nΩ")
-                                       << QStringLiteral("Список не сохранён: строка 3 «Ω» содержит знак «Ω» (U+03A9), "
-                                                         "которого нет в кодировке Windows-1251")
-                                       << int(ListEncoding::Windows1251);
-    QTest::newRow("long line shortened")
-        << QString(200, u'я') + QStringLiteral("Ω")
-        << QStringLiteral("Список не сохранён: строка 1 «") + QString(100, u'я') +
-               QStringLiteral("…» содержит знак «Ω» (U+03A9), которого нет в кодировке Windows-1251")
-        << int(ListEncoding::Windows1251);
-    // A surrogate without its partner (a broken paste) has no UTF-8 form either.
-    const QString lone = QStringLiteral("Иванов\r\nab") + QChar(0xD800);
-    QTest::newRow("lone surrogate in UTF-8")
-        << lone
-        << QStringLiteral("Список не сохранён: строка 2 «ab") + QChar(0xD800) + QStringLiteral("» содержит знак «") +
-               QChar(0xD800) + QStringLiteral("» (U+D800), которого нет в кодировке UTF-8")
-        << int(ListEncoding::Utf8);
-}
-
-void TstListFile::foreignCharacterRefused() {
-    QFETCH(QString, text);
-    QFETCH(QString, expected);
-    QFETCH(int, encoding);
-    memo_->SetText(text);
-    WriteBytes(path("old.dat"), "old");
-    for (const QString& name : {QStringLiteral("old.dat"), QStringLiteral("new.dat")}) {
-        try {
-            SaveListFile(path(name), text, ListEncoding(encoding));
-            QFAIL("no error raised");
-        } catch (const EEncodingError& e) {
-            QCOMPARE(e.Message(), expected);
-        }
-    }
-    QCOMPARE(ReadBytes(path("old.dat")), QByteArray("old"));
-    QVERIFY(!QFile::exists(path("new.dat")));
-    QCOMPARE(memo_->Text(), text);
-    QVERIFY(Leftovers(dir_->path()).isEmpty());
-}
-
-QTEST_MAIN(TstListFile)
-#include "tst_listfile.moc"
+QTEST_MAIN(TstListLoad)
+#include "tst_listload.moc"
