@@ -2,6 +2,7 @@
 // print of the same list, and a program killed in the middle of a run (a child of this test).
 #include "support/FakeBoxes.h"
 #include "support/FormFixture.h"
+#include "support/MergedNames.h"
 #include "support/VelmoraTest.h"
 
 #include "inputs/IniFile.h"
@@ -18,14 +19,6 @@ namespace {
 using Choice = IMessageBoxes::Choice;
 
 const QString List = QStringLiteral("Анна\r\nБорис\r\n\r\nВера\r\nГлеб");
-
-QStringList Merged(const FakeOfficeLog& log) {
-    QStringList out;
-    for (const QString& c : log.calls)
-        if (c.startsWith(QStringLiteral("Replace:")))
-            out << c.mid(QStringLiteral("Replace:@1->").size());
-    return out;
-}
 
 // One run in a window of its own over the settings in `fx`, the window closed afterwards as a
 // user closes it. `arrange` prepares the office and boxes before the print button is pressed.
@@ -135,7 +128,7 @@ void TstCarryOn::carryOn() {
     boxes.choiceAnswers = {Choice(answer)};
     RunOnce(fx, list, nullptr);
     QCOMPARE(boxes.Texts("choice"), offer.isEmpty() ? QStringList{} : QStringList{offer});
-    QCOMPARE(Merged(fx.office), printed);
+    QCOMPARE(Opens(fx.office), printed);
     // The offer comes after "Печатаем ?", and declining it prints nothing.
     if (!offer.isEmpty())
         QCOMPARE(boxes.shown.mid(0, 2), (QStringList{"confirm: Печатаем ?", "choice: " + offer}));
@@ -160,7 +153,7 @@ void TstCarryOn::afterKill() {
     FakeBoxes boxes;
     RunOnce(fx, List, nullptr);
     QCOMPARE(boxes.Texts("choice"), QStringList{"Продолжить печать с «Вера» (строка 4) ?"});
-    QCOMPARE(Merged(fx.office), (QStringList{"Вера", "Глеб"}));
+    QCOMPARE(Opens(fx.office), (QStringList{"Вера", "Глеб"}));
 }
 
 // A settings file of before, without the section: read and written as before, no offer.

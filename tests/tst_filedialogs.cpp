@@ -9,6 +9,34 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+
+namespace {
+
+// Once a file dialog is up, `act` is done with it (once): the dialog's own loop runs meanwhile.
+void WhenFileDialogShows(QTimer& look, const std::function<void(QFileDialog*)>& act) {
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&look, act] {
+        auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        look.stop();
+        act(box);
+    });
+    look.start();
+}
+
+// The files a dialog's list shows, sorted.
+QStringList ShownFiles(const QListView* view) {
+    QStringList shown;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    shown.sort();
+    return shown;
+}
+
+} // namespace
+
 class TstFileDialogs : public QObject {
     Q_OBJECT
 private slots:
@@ -27,17 +55,11 @@ void TstFileDialogs::dialogOpensInFolderOfItsFileName() {
     QString folder;
     QStringList filters;
     QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    WhenFileDialogShows(look, [&](QFileDialog* box) {
         folder = box->directory().absolutePath();
         filters = box->nameFilters();
-        look.stop();
         box->reject();
     });
-    look.start();
     QVERIFY(!dialog.Execute());
     QCOMPARE(folder, QDir(second.path()).absolutePath());
     QCOMPARE(filters.size(), 2);
@@ -76,12 +98,7 @@ void TstFileDialogs::templateDialogFilters() {
     QStringList names, shown;
     QString filter;
     QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        look.stop();
+    WhenFileDialogShows(look, [&](QFileDialog* box) {
         // Shown by name only: the patterns stand in brackets after it.
         for (const QString& n : box->nameFilters())
             names << n.left(n.lastIndexOf(QStringLiteral(" (")));
@@ -94,19 +111,12 @@ void TstFileDialogs::templateDialogFilters() {
         waited.start();
         do {
             QTest::qWait(20);
-            shown.clear();
-            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-                shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
-            shown.sort();
+            shown = ShownFiles(view);
         } while (shown.size() < listed.size() && waited.elapsed() < 10000);
         QTest::qWait(100); // and that no other comes after them
-        shown.clear();
-        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
-        shown.sort();
+        shown = ShownFiles(view);
         box->reject();
     });
-    look.start();
     f.SpeedButton5Click();
     QCOMPARE(names, QStringList({QStringLiteral("Документы MS WORD"), QStringLiteral("Документы DOC, DOCX, ODT, RTF"),
                                  QStringLiteral("Все файлы")}));

@@ -1,5 +1,6 @@
 // The progress gauge: its frame, the share filled and the percentage in both colours, and a
 // repaint during the call that sets the progress.
+#include "support/PaintCounter.h"
 #include "ui/widgets/Gauge.h"
 
 #include <QtTest>
@@ -23,16 +24,6 @@ int CountLight(const QImage& image, const QRect& r) {
             n += Luma(image.pixel(x, y)) > 192;
     return n;
 }
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 }  // namespace
 
