@@ -39,20 +39,29 @@ int Run(QMessageBox& box) {
     return box.exec();
 }
 
+// A box over the active window, its text shown as it is; the buttons are the caller's.
+class Box : public CentredMessageBox {
+public:
+    Box(QMessageBox::Icon icon, const QString& caption, const QString& text)
+        : CentredMessageBox(icon, caption, text, QMessageBox::NoButton, QApplication::activeWindow()) {
+        setTextFormat(Qt::PlainText);
+    }
+};
+
+// A box with OK alone, which Enter and Esc press.
+void OkBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    Box box(icon, caption, text);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    Run(box);
+}
+
 class QtBoxes final : public IMessageBoxes {
 public:
-    void ShowMessage(const QString& text) override {
-        CentredMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
-        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        box.setDefaultButton(ok);
-        box.setEscapeButton(ok);
-        Run(box);
-    }
+    void ShowMessage(const QString& text) override { OkBox(QMessageBox::NoIcon, AppTitle(), text); }
     bool Confirm(const QString& text) override {
-        CentredMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
-                        QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
+        Box box(QMessageBox::Question, QStringLiteral("Confirm"), text);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         box.setDefaultButton(ok);
@@ -61,8 +70,7 @@ public:
         return box.clickedButton() == ok;
     }
     bool MessageOrStop(const QString& text) override {
-        CentredMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::NoButton, QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
+        Box box(QMessageBox::NoIcon, AppTitle(), text);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         // The same role as OK: the button row keeps the order they were added in, OK first.
         QPushButton* stop = box.addButton(QStringLiteral("Прервать"), QMessageBox::AcceptRole);
@@ -73,9 +81,7 @@ public:
         return box.clickedButton() == stop;
     }
     Choice ConfirmYesNoCancel(const QString& text) override {
-        CentredMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
-                              QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
+        Box box(QMessageBox::Question, QStringLiteral("Confirm"), text);
         QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
         QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -88,19 +94,9 @@ public:
             return Choice::No;
         return Choice::Cancel;
     }
-    void LaunchError(const QString& text) override { ErrorBox(QStringLiteral("Error"), text); }
-    void ShowException(const QString& text) override { ErrorBox(AppTitle(), text); }
+    void LaunchError(const QString& text) override { OkBox(QMessageBox::Critical, QStringLiteral("Error"), text); }
+    void ShowException(const QString& text) override { OkBox(QMessageBox::Critical, AppTitle(), text); }
     void Beep(unsigned) override { QApplication::beep(); }
-
-private:
-    static void ErrorBox(const QString& caption, const QString& text) {
-        CentredMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
-        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        box.setDefaultButton(ok);
-        box.setEscapeButton(ok);
-        Run(box);
-    }
 };
 
 } // namespace
