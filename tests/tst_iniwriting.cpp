@@ -4,6 +4,7 @@
 #include "inputs/IniFile.h"
 #include "util/Exceptions.h"
 #include "util/Text.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/IniFolder.h"
 
@@ -12,8 +13,6 @@
 #include <QFileInfo>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 class TstIniWriting : public QObject, private IniFolder {
@@ -259,20 +258,15 @@ void TstIniWriting::failedWriteKeepsOldFile() {
     const QByteArray before("[ANY]\r\nEtalon=/old.doc\r\n; keep me\r\n");
     WriteBytes(ini_, before);
     // A file size limit makes the write fail midway, for root too.
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 10;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit limit;
+    QVERIFY(limit.Set(10));
     QString message;
     try {
         WriteIniString(ini_, "ANY", "Etalon", "/a/much/longer/path/than/before.doc");
     } catch (const EIniFileException& e) {
         message = e.Message();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.Lift();
     QCOMPARE(message, QStringLiteral("Unable to write to ") + ini_);
     QCOMPARE(ReadBytes(ini_), before);
     QVERIFY(Leftovers(dir_->path()).isEmpty());

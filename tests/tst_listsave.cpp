@@ -2,14 +2,13 @@
 // name, one in a folder that takes no new file, one with an ACL. The file itself is written and
 // keeps its owner, mode, links and ACL; a failed write leaves the old text and says so.
 #include "inputs/ListFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "util/Exceptions.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -162,20 +161,15 @@ void TstListSave::failedWriteInPlaceKeepsOldText() {
     WriteBytes(file, old);
     QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + ".link").constData()), 0);
     // A file size limit makes the longer text fail, for root too.
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 8;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit limit;
+    QVERIFY(limit.Set(8));
     QString message;
     try {
         SaveListFile(file, QStringLiteral("a much longer new list\r\nwith two lines"));
     } catch (const EWriteError& e) {
         message = e.Message();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.Lift();
     QVERIFY2(message.contains(file) && message.contains(QStringLiteral("В файле остался прежний текст")), qPrintable(message));
     QCOMPARE(ReadBytes(file), old);
     QCOMPARE(ReadBytes(file + ".link"), old);

@@ -2,6 +2,7 @@
 // fails midway, a read-only file, a character the encoding lacks) says why and leaves the old file.
 #include "inputs/ListFile.h"
 #include "util/Exceptions.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/ListFolder.h"
 
@@ -9,8 +10,6 @@
 #include <QFile>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 class TstListSaveErrors : public QObject, private ListFolder {
@@ -69,20 +68,15 @@ void TstListSaveErrors::failedSaveKeepsOldFile() {
     WriteBytes(path("list.dat"), before);
     memo_->SetText(QStringLiteral("a much longer new list\r\nwith two lines"));
     // A file size limit makes the write fail midway, for root too.
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 8;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit limit;
+    QVERIFY(limit.Set(8));
     QString message;
     try {
         SaveListFile(path("list.dat"), memo_->Text());
     } catch (const EWriteError& e) {
         message = e.Message();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.Lift();
     QVERIFY2(message.startsWith(QStringLiteral("Stream write error\n")), qPrintable(message));
     QVERIFY2(message.contains(path("list.dat")) && message.contains(QStringLiteral("В файле остался прежний текст")),
              qPrintable(message));

@@ -72,38 +72,23 @@ QByteArray Source(const QString& kind, const WebServer& web) {
 
 // Passes each connection to the loopback port on to the scheduler's socket: a print server that
 // the office could reach only over the network.
-class SchedulerByPort : public QThread {
+class SchedulerByPort : public LoopbackServer {
 public:
     explicit SchedulerByPort(QString socket) : socket_(std::move(socket)) {}
-    ~SchedulerByPort() override {
-        quit();
-        wait();
-    }
-    std::atomic<quint16> port{0};
-    std::atomic<int> connections{0};
+    ~SchedulerByPort() override { Stop(); }
 
 protected:
-    void run() override {
-        QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHost))
-            return;
-        port = server.serverPort();
-        QObject::connect(&server, &QTcpServer::newConnection, [&] {
-            while (QTcpSocket* tcp = server.nextPendingConnection()) {
-                ++connections;
-                auto* local = new QLocalSocket(tcp);
-                QObject::connect(tcp, &QTcpSocket::readyRead, local, [tcp, local] { local->write(tcp->readAll()); });
-                QObject::connect(local, &QLocalSocket::readyRead, tcp, [tcp, local] { tcp->write(local->readAll()); });
-                QObject::connect(local, &QLocalSocket::connected, local, [tcp, local] { local->write(tcp->readAll()); });
-                QObject::connect(tcp, &QTcpSocket::disconnected, tcp, [tcp, local] {
-                    local->disconnectFromServer();
-                    tcp->deleteLater();
-                });
-                QObject::connect(local, &QLocalSocket::disconnected, tcp, [tcp] { tcp->disconnectFromHost(); });
-                local->connectToServer(socket_);
-            }
+    void Serve(QTcpSocket* tcp) override {
+        auto* local = new QLocalSocket(tcp);
+        QObject::connect(tcp, &QTcpSocket::readyRead, local, [tcp, local] { local->write(tcp->readAll()); });
+        QObject::connect(local, &QLocalSocket::readyRead, tcp, [tcp, local] { tcp->write(local->readAll()); });
+        QObject::connect(local, &QLocalSocket::connected, local, [tcp, local] { local->write(tcp->readAll()); });
+        QObject::connect(tcp, &QTcpSocket::disconnected, tcp, [tcp, local] {
+            local->disconnectFromServer();
+            tcp->deleteLater();
         });
-        exec();
+        QObject::connect(local, &QLocalSocket::disconnected, tcp, [tcp] { tcp->disconnectFromHost(); });
+        local->connectToServer(socket_);
     }
 
 private:

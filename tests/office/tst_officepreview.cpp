@@ -51,6 +51,23 @@ bool WindowGone(const QString& title) {
     return false;
 }
 
+// A session with no X display for as long as it lives: none at all, or Wayland only.
+class SessionWithoutX {
+public:
+    explicit SessionWithoutX(const QString& kind) : display_(qgetenv("DISPLAY")) {
+        qunsetenv("DISPLAY");
+        if (kind == QStringLiteral("wayland"))
+            qputenv("WAYLAND_DISPLAY", "wayland-velmora-test");
+    }
+    ~SessionWithoutX() {
+        qputenv("DISPLAY", display_);
+        qunsetenv("WAYLAND_DISPLAY");
+    }
+
+private:
+    QByteArray display_;
+};
+
 } // namespace
 
 class TestOfficePreview : public QObject {
@@ -206,13 +223,10 @@ private slots:
         QFETCH(bool, preview);
         if (session == "wayland" && QFile::exists("/usr/lib/libreoffice/program/libvclplug_gtk3lo.so"))
             QSKIP("the office's GTK 3 plug-in is installed: it would show the window on Wayland");
-        const QByteArray display = qgetenv("DISPLAY");
-        qunsetenv("DISPLAY");
-        if (session == "wayland")
-            qputenv("WAYLAND_DISPLAY", "wayland-velmora-test");
         const QStringList before = Pdfs();
         QString error;
         {
+            const SessionWithoutX withoutX(session);
             auto server = CreateLibreOfficeServer();
             try {
                 auto doc = server->Open(template_);
@@ -231,8 +245,6 @@ private slots:
                 error = QStringLiteral("unexpected: ") + e.Message();
             }
         }
-        qputenv("DISPLAY", display);
-        qunsetenv("WAYLAND_DISPLAY");
         QVERIFY2(error.startsWith(QStringLiteral("Окно офисного пакета показать негде")), qPrintable(error));
         QVERIFY2(error.contains(session == "wayland" ? QStringLiteral("libreoffice-gtk3") : QStringLiteral("DISPLAY")),
                  qPrintable(error));
@@ -251,13 +263,10 @@ private slots:
         if (!server_)
             QSKIP("needs the X display of scripts/with-office-env.sh");
         QFETCH(QString, session);
-        const QByteArray display = qgetenv("DISPLAY");
-        qunsetenv("DISPLAY");
-        if (session == "wayland")
-            qputenv("WAYLAND_DISPLAY", "wayland-velmora-test");
         const QStringList before = Pdfs();
         QString error;
         {
+            const SessionWithoutX withoutX(session);
             auto server = CreateLibreOfficeServer();
             try {
                 PrintGreeting(*server, template_, tmp_.path() + QStringLiteral("/~~Tmp.doc"), QStringLiteral("Иван"));
@@ -265,8 +274,6 @@ private slots:
                 error = e.Message();
             }
         }
-        qputenv("DISPLAY", display);
-        qunsetenv("WAYLAND_DISPLAY");
         QVERIFY2(error.isEmpty(), qPrintable(error));
         WaitForQueue();
         QCOMPARE(Pdfs().size(), before.size() + 1);
