@@ -188,6 +188,26 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(office::Duration(std::chrono::milliseconds(ms)), text);
     }
+
+    // The code each kind carries, by group; an office that started unfit is a start failure
+    // whose code still says what it lacks.
+    void codes_data() {
+        QTest::addColumn<Failure>("kind");
+        QTest::addColumn<uint>("code");
+        QTest::newRow("exited at start") << Failure::OfficeExitedAtStart << 0x80080005u;
+        QTest::newRow("module missing") << Failure::ModuleMissing << 0x80080005u;
+        QTest::newRow("unfit office") << Failure::OfficeUnfit << 0x80004002u;
+        QTest::newRow("no document") << Failure::NoDocument << 0x80004002u;
+        QTest::newRow("hung") << Failure::OfficeHung << 0x800705B4u;
+        QTest::newRow("disk full") << Failure::StoreNoSpace << 0x80030103u;
+        QTest::newRow("printer gone") << Failure::ChosenPrinterMissing << 0x80040201u;
+        QTest::newRow("preview failed") << Failure::PreviewFailed << 0x80004005u;
+    }
+    void codes() {
+        QFETCH(Failure, kind);
+        QFETCH(uint, code);
+        QCOMPARE(uint(office::OfficeError(kind, {}).ErrorCode()), code);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFailureText)

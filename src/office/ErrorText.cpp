@@ -109,20 +109,12 @@ QString Duration(std::chrono::milliseconds d) {
 }
 
 std::uint32_t FailureCode(Failure kind) {
-    switch (kind) {
-    case Failure::ModuleMissing:
-    case Failure::ProfileNotMade:
-    case Failure::OfficeNotInstalled:
-    case Failure::OfficeIncomplete:
-    case Failure::OfficeNotStarted:
-    case Failure::OfficeExitedAtStart:
-    case Failure::OfficeStartEnded:
-    case Failure::OfficeStartTimedOut:
-    case Failure::OfficeUnreachable:
-        return 0x80080005u; // CO_E_SERVER_EXEC_FAILURE
-    case Failure::OfficeUnfit:
-    case Failure::NoDocument:
+    // An office that answered without what printing needs, or no document to ask: interfaces missing.
+    if (kind == Failure::OfficeUnfit || kind == Failure::NoDocument)
         return 0x80004002u; // E_NOINTERFACE
+    if (IsStartFailure(kind))
+        return 0x80080005u; // CO_E_SERVER_EXEC_FAILURE
+    switch (kind) {
     case Failure::OfficeHung:
     case Failure::OfficeWaitEnded:
     case Failure::SchedulerNoAnswer:
@@ -163,6 +155,7 @@ std::uint32_t FailureCode(Failure kind) {
     case Failure::PreviewNoDisplay:
     case Failure::PreviewNoWindow:
     case Failure::PreviewFailed:
+    default:
         break;
     }
     return 0x80004005u; // E_FAIL
