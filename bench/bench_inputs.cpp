@@ -1,8 +1,8 @@
 // Settings and list file costs: the four settings reads of start-up and the four writes of
 // closing, on a usual settings file and on a 50 MB one, and loading and saving a long list.
 //   build/bench/bench_inputs [names]     (default 100000)
-#include "inputs/IniFile.h"
-#include "inputs/ListFile.h"
+#include "files/IniFile.h"
+#include "files/ListFile.h"
 #include "ui/widgets/Memo.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The settings file reader and writer on arbitrary file content.
 // Input: the first byte is the length of a value to write, the next bytes that value,
 // the rest the file's content.
-#include "inputs/IniFile.h"
+#include "files/IniFile.h"
 #include "util/Exceptions.h"
 #include "util/Cp1251.h"
 #include "util/Text.h"

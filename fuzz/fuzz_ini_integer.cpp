@@ -1,5 +1,5 @@
 // The settings file's integer syntax against a plain reference reading.
-#include "inputs/IniFile.h"
+#include "files/IniFile.h"
 #include "util/Cp1251.h"
 
 #include <cstdint>

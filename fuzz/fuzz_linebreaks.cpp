@@ -1,5 +1,5 @@
 // The list file's line break normalising, and the text and encoding the loader reads it as.
-#include "inputs/ListFile.h"
+#include "files/ListFile.h"
 
 #include <QByteArray>
 

@@ -5,7 +5,7 @@
 #include "support/MergedNames.h"
 #include "support/VelmoraTest.h"
 
-#include "inputs/IniFile.h"
+#include "files/IniFile.h"
 #include "ui/widgets/Memo.h"
 #include "ui/widgets/RadioGroup.h"
 

@@ -1,8 +1,8 @@
 // The place of a run in the settings file: the value written at every name goes over its old bytes
 // once it has its width, follows a file another writer replaced, and the section goes whole when
 // the run is done.
-#include "inputs/IniFile.h"
-#include "inputs/IniInPlace.h"
+#include "files/IniFile.h"
+#include "files/IniInPlace.h"
 #include "util/Exceptions.h"
 #include "support/Files.h"
 #include "support/IniFolder.h"

@@ -1,7 +1,7 @@
 // Reading the settings file: a value found by section and key as the program's own reader finds
 // it, whole numbers in decimal and hexadecimal, a missing file, and files of any bytes, which read
 // as empty and still take a value written at their end.
-#include "inputs/IniFile.h"
+#include "files/IniFile.h"
 #include "support/Files.h"
 #include "support/IniFolder.h"
 

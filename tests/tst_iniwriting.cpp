@@ -1,7 +1,7 @@
 // Writing the settings file: a value replaced or added in place with every other byte kept, what
 // reads back, the layout the program writes at closing, values the file cannot hold, and writes
 // that fail, which leave the old file as it was and no temporary file behind.
-#include "inputs/IniFile.h"
+#include "files/IniFile.h"
 #include "util/Exceptions.h"
 #include "util/Text.h"
 #include "support/FileSizeLimit.h"

@@ -1,7 +1,7 @@
 // A list file into the editor and back: line breaks made CR LF, the encoding found and kept at
 // saving, every byte through unchanged; a file that cannot be opened or is too long for the editor
 // is refused with the editor's text kept.
-#include "inputs/ListFile.h"
+#include "files/ListFile.h"
 #include "util/Cp1251.h"
 #include "util/Exceptions.h"
 #include "support/Files.h"

@@ -1,7 +1,7 @@
 // Saving a list over a file that a rename would spoil: one of another owner, one with a second
 // name, one in a folder that takes no new file, one with an ACL. The file itself is written and
 // keeps its owner, mode, links and ACL; a failed write leaves the old text and says so.
-#include "inputs/ListFile.h"
+#include "files/ListFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "util/Exceptions.h"

@@ -1,6 +1,6 @@
 // Saving a list: the file written whole, and a save that cannot be done (no folder, a write that
 // fails midway, a read-only file, a character the encoding lacks) says why and leaves the old file.
-#include "inputs/ListFile.h"
+#include "files/ListFile.h"
 #include "util/Exceptions.h"
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"

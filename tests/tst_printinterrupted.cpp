@@ -3,7 +3,7 @@
 #include "support/PrintRunFixture.h"
 #include "support/VelmoraTest.h"
 
-#include "inputs/IniFile.h"
+#include "files/IniFile.h"
 #include "office/OfficeCall.h"
 #include "ui/widgets/Gauge.h"
 #include "ui/widgets/ListBox.h"

@@ -5,7 +5,7 @@
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
-#include "inputs/IniFile.h"
+#include "files/IniFile.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/widgets/Memo.h"

@@ -1,10 +1,10 @@
 #include "app/Form1.h"
 
 #include "app/AboutBox.h"
-#include "inputs/IniFile.h"
-#include "inputs/IniInPlace.h"
+#include "files/IniFile.h"
+#include "files/IniInPlace.h"
 #include "inputs/ListCommands.h"
-#include "inputs/ListFile.h"
+#include "files/ListFile.h"
 #include "inputs/TemplateCommands.h"
 #include "office/LockFiles.h"
 #include "os/ExePath.h"

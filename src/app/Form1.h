@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the list editor with its file and print buttons, the template row, the
 // pacing settings, and the strip with the close and information buttons.
-#include "inputs/ListFile.h"
+#include "files/ListFile.h"
 #include "ui/FileDialogs.h"
 #include "os/Folders.h"
 #include "ui/Form.h"

@@ -1,8 +1,8 @@
 // What the print run sees of the main window.
 #include "app/Form1.h"
 
-#include "inputs/IniFile.h"
-#include "inputs/IniInPlace.h"
+#include "files/IniFile.h"
+#include "files/IniInPlace.h"
 #include "util/Exceptions.h"
 
 #include "ui/widgets/Gauge.h"

@@ -1,6 +1,6 @@
 #include "inputs/ListCommands.h"
 
-#include "inputs/ListFile.h"
+#include "files/ListFile.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The open and save commands of the recipient list, on the list's text.
-#include "inputs/ListFile.h"
+#include "files/ListFile.h"
 
 #include <QString>
 #include <optional>

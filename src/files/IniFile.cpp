@@ -1,4 +1,4 @@
-#include "inputs/IniFile.h"
+#include "files/IniFile.h"
 
 #include "os/ReplaceFile.h"
 #include "util/Exceptions.h"

@@ -1,4 +1,4 @@
-#include "inputs/ListFile.h"
+#include "files/ListFile.h"
 
 #include "os/ReplaceFile.h"
 #include "util/Exceptions.h"

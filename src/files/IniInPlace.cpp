@@ -1,6 +1,6 @@
-#include "inputs/IniInPlace.h"
+#include "files/IniInPlace.h"
 
-#include "inputs/IniFile.h"
+#include "files/IniFile.h"
 #include "util/Cp1251.h"
 
 #include <QByteArray>
