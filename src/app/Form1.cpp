@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/AboutBox.h"
+#include "app/BoxPrompts.h"
 #include "files/IniFile.h"
 #include "files/IniInPlace.h"
 #include "inputs/ListCommands.h"
@@ -38,8 +39,9 @@ QString DefaultPrinterEntry(const QString& name) {
 TForm1::TForm1(std::unique_ptr<IOfficeServer> office)
     : WordApplication1(office ? std::move(office) : CreateLibreOfficeServer()) {
     CreateControls();
-    merge_ = std::make_unique<MergeStep>(WordApplication1, WordDocument1);
-    printRun_ = std::make_unique<PrintRun>(static_cast<IPrintRunView&>(*this), *merge_, WordApplication1);
+    prompts_ = std::make_unique<BoxPrompts>();
+    merge_ = std::make_unique<MergeStep>(WordApplication1, WordDocument1, *prompts_);
+    printRun_ = std::make_unique<PrintRun>(static_cast<IPrintRunView&>(*this), *merge_, WordApplication1, *prompts_);
     BindEvents();
     // Long waits for the office or the printer show what they wait for; the close button
     // still asks to close meanwhile.

@@ -180,6 +180,7 @@ private:
 
     // The encoding of the list last loaded, which a save writes: a new list is Windows-1251.
     ListEncoding listEncoding_ = ListEncoding::Windows1251;
+    std::unique_ptr<IRunPrompts> prompts_; // the run's questions, in the message boxes
     std::unique_ptr<MergeStep> merge_;
     std::unique_ptr<PrintRun> printRun_;
     TAboutBox* aboutBox_ = nullptr;

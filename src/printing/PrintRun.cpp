@@ -1,6 +1,5 @@
 #include "printing/PrintRun.h"
 
-#include "ui/MessageBoxes.h"
 #include "office/Word.h"
 #include "util/Text.h"
 
@@ -44,14 +43,14 @@ void PrintRun::Execute() {
     const QString templateFileName = TrimSpaces(view_.TemplateText());
     view_.SetTemplateFileName(templateFileName);
     if (templateFileName.isEmpty()) {
-        ShowMessage(QStringLiteral("Файл документа-шаблона не задан !"));
+        prompts_.ShowMessage(QStringLiteral("Файл документа-шаблона не задан !"));
         return;
     }
     if (!QFileInfo(templateFileName).isFile()) {
-        ShowMessage(QStringLiteral("Файл документа-шаблона не найден !"));
+        prompts_.ShowMessage(QStringLiteral("Файл документа-шаблона не найден !"));
         return;
     }
-    if (!MessageBoxes().Confirm(QStringLiteral("Печатаем ?")))
+    if (!prompts_.Confirm(QStringLiteral("Печатаем ?")))
         return;
     // Every job of the run goes to one queue, known to exist before anything is printed.
     word_.ChoosePrinter(view_.ChosenPrinter());
@@ -87,7 +86,7 @@ void PrintRun::Execute() {
     if (!endStepsDone_)
         EndSteps();
     if (outcome == Outcome::StoppedByUser)
-        ShowMessage(QStringLiteral("Печать прервана"));
+        prompts_.ShowMessage(QStringLiteral("Печать прервана"));
 }
 
 int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
@@ -106,12 +105,12 @@ int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
         return 0;
     const QString question = QStringLiteral("Продолжить печать с «") + name + QStringLiteral("» (строка ") +
                              QString::number(kept.line) + QStringLiteral(") ?");
-    switch (MessageBoxes().ConfirmYesNoCancel(question)) {
-    case IMessageBoxes::Choice::Yes:
+    switch (prompts_.ConfirmYesNoCancel(question)) {
+    case Choice::Yes:
         return at;
-    case IMessageBoxes::Choice::No:
+    case Choice::No:
         return 0;
-    case IMessageBoxes::Choice::Cancel:
+    case Choice::Cancel:
         break;
     }
     return -1;
@@ -146,7 +145,7 @@ PrintRun::Outcome PrintRun::Run(int first) {
             KeepPlaceAt(NextName(index));
             if (view_.PacingChoice() > 0) {
                 WaitForTimer();
-            } else if (MessageBoxes().MessageOrStop(QStringLiteral("По окончанию печати для : \"") + name +
+            } else if (prompts_.MessageOrStop(QStringLiteral("По окончанию печати для : \"") + name +
                                                     QStringLiteral("\" нажмите кнопку Ok"))) {
                 stopRequested_ = true;
             }
@@ -156,10 +155,10 @@ PrintRun::Outcome PrintRun::Run(int first) {
         return why();
 
     if (failed) {
-        ShowMessage(QStringLiteral("Печать прекращена ввиду ошибок"));
+        prompts_.ShowMessage(QStringLiteral("Печать прекращена ввиду ошибок"));
     } else {
         view_.SetProgress(100);
-        ShowMessage(QStringLiteral("Список исчерпан"));
+        prompts_.ShowMessage(QStringLiteral("Список исчерпан"));
     }
     view_.HideProgress();
     return failed ? Outcome::Failed : Outcome::Exhausted;
@@ -200,7 +199,7 @@ void PrintRun::WaitForTimer() {
 void PrintRun::AskToStop() {
     if (stopped_ || stopRequested_)
         return;
-    if (MessageBoxes().Confirm(QStringLiteral("Прервать печать ?")))
+    if (prompts_.Confirm(QStringLiteral("Прервать печать ?")))
         stopRequested_ = true;
 }
 

@@ -3,6 +3,7 @@
 // list shown over the editor, a progress gauge, and a wait between two greetings.
 #include "printing/Merge.h"
 #include "printing/RunPlace.h"
+#include "printing/RunPrompts.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,8 +61,8 @@ public:
 
 class PrintRun {
 public:
-    PrintRun(IPrintRunView& view, MergeStep& merge, TWordApplication& word)
-        : view_(view), merge_(merge), word_(word) {}
+    PrintRun(IPrintRunView& view, MergeStep& merge, TWordApplication& word, IRunPrompts& prompts)
+        : view_(view), merge_(merge), word_(word), prompts_(prompts) {}
 
     // The print button (serves SpeedButton4Click). A press while a run is in progress asks
     // whether to stop it after the current name.
@@ -91,6 +92,7 @@ private:
     IPrintRunView& view_;
     MergeStep& merge_;
     TWordApplication& word_;
+    IRunPrompts& prompts_;
     bool running_ = false;
     bool stopped_ = false;       // the window closes: no step more
     bool stopRequested_ = false; // the user stops the run after the current name

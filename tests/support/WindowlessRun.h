@@ -66,9 +66,9 @@ struct WindowlessRun {
     FakeOfficeLog office;
     TWordApplication word{std::make_unique<FakeOffice>(office)};
     TWordDocument document;
-    MergeStep merge{word, document};
+    MergeStep merge{word, document, boxes};
     FakeRunView view;
-    PrintRun run{view, merge, word};
+    PrintRun run{view, merge, word, boxes};
     QTemporaryFile templateFile;
 
     WindowlessRun() {
