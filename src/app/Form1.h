@@ -7,9 +7,11 @@
 #include "ui/FileDialogs.h"
 #include "os/Folders.h"
 #include "ui/Form.h"
+#include "office/Sample.h"
 #include "office/Word.h"
 #include "printing/Merge.h"
 #include "printing/PrintRun.h"
+#include "printing/SampleFollower.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -19,6 +21,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -35,13 +38,15 @@ class TSpeedButton;
 class TSpinEdit;
 class TTabbedNotebook;
 class TTimer;
+class SampleWindow;
 class WaitWindow;
 
 class TForm1 : public TForm, private IPrintRunView {
     Q_OBJECT
 public:
-    // office: the word processor behind WordApplication1 (LibreOffice unless a test gives another).
-    explicit TForm1(std::unique_ptr<IOfficeServer> office = nullptr);
+    // office: the word processor behind WordApplication1 (LibreOffice unless a test gives another);
+    // samples: what makes the sample window's greetings (an office of their own unless a test gives another).
+    explicit TForm1(std::unique_ptr<IOfficeServer> office = nullptr, std::unique_ptr<ISampleMaker> samples = nullptr);
     ~TForm1() override;
 
     // State.
@@ -114,6 +119,13 @@ public:
 
     bool PrintRunInProgress() const { return printRun_ && printRun_->Running(); }
 
+    // F3 and the editor's menu entry "Образец поздравления": opens the sample window of the line
+    // under the cursor, or closes it.
+    void SampleCommand();
+    // The sample window while it is open; nullptr otherwise.
+    SampleWindow* SampleShown() const;
+    QAction* SampleAction() const { return sampleAction_; }
+
     // A list file named on the command line: loaded as the open command loads the file picked in
     // its dialog, and remembered as that one would be.
     void OpenListFile(const QString& path);
@@ -128,6 +140,14 @@ private:
     void BindEvents();
     void BindShortcuts();
     void NameControls();
+    // The sample window (Form1Sample.cpp).
+    void BindSample();
+    void OpenSample();
+    void CloseSample();
+    void SampleClosed();
+    SampleInputs SampleInputsNow() const;
+    void FollowCursor();
+    void WatchTemplate();
 
     // A command of the window: its button, its keys, what it does.
     struct Command {
@@ -193,5 +213,10 @@ private:
     // Settings the window keeps for the features that use them.
     PdfSettings pdfSettings_;
     std::optional<QRect> sampleGeometry_;
+    // The sample window and what keeps it following the list (Form1Sample.cpp).
+    struct Sample;
+    std::unique_ptr<ISampleMaker> sampleMaker_;
+    std::unique_ptr<Sample> sample_;
+    QAction* sampleAction_ = nullptr;
     std::optional<PrintQueues> printers_; // as the print server last listed them
 };

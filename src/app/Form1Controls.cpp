@@ -214,4 +214,5 @@ void TForm1::BindEvents() {
             AskForPrinters();
     }));
     BindShortcuts();
+    BindSample();
 }

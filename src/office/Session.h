@@ -71,6 +71,9 @@ public:
     virtual void SetWindowVisible(SessionDocument& doc, bool visible) = 0;
     virtual bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) = 0;
     virtual void StoreAs(SessionDocument& doc, const QString& url) = 0;
+    // Writes the document as it is now as PDF to `url` (its fonts embedded); the document keeps
+    // its own name and state.
+    virtual void ExportPdf(SessionDocument& doc, const QString& url) = 0;
     // Gives the document the name `titleUrl` (when not empty) so that its job carries that
     // name, checks the queue `printer` with the scheduler, and prints there, whatever printer
     // the document names.

@@ -180,6 +180,7 @@ public:
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
     bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) override;
     void StoreAs(SessionDocument& doc, const QString& url) override;
+    void ExportPdf(SessionDocument& doc, const QString& url) override;
     PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
                       const QString& printer) override;
     bool KnowsPrinter(const QString& printer) override;

@@ -1,5 +1,14 @@
 #include "printing/Merge.h"
 
+#include "util/Text.h"
+
+QString PersonOf(const QString& line) { return TrimSpaces(line); }
+
+QString MarkerNotFoundText(const QString& FullName, const QString& Marker) {
+    return QStringLiteral("Для : ") + FullName + QStringLiteral("  Вхождение : ") + Marker +
+           QStringLiteral(" не найдено в шаблоне");
+}
+
 bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName) {
     bool result = false;
     bool notFound = false;
@@ -17,8 +26,7 @@ bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker
 
         if (!WordDocument1_.Range().Find().Execute(Marker, FullName, wdReplaceOne)) {
             notFound = true;
-            prompts_.ShowMessage(QStringLiteral("Для : ") + FullName + QStringLiteral("  Вхождение : ") + Marker +
-                        QStringLiteral(" не найдено в шаблоне"));
+            prompts_.ShowMessage(MarkerNotFoundText(FullName, Marker));
         }
 
         WordDocument1_.SaveAs(options.tempDocumentPath);

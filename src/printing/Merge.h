@@ -30,3 +30,9 @@ private:
 };
 
 inline constexpr const char* TempDocumentName = "~~Tmp.doc";
+
+// The name a list line gives the person: the line trimmed of spaces.
+QString PersonOf(const QString& line);
+
+// What the user reads when the template lacks the marker for the name.
+QString MarkerNotFoundText(const QString& FullName, const QString& Marker);

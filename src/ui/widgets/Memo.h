@@ -1,7 +1,10 @@
 #pragma once
 // The multi-line editor: no wrapping, line breaks held as CR LF, a fixed capacity.
+#include <QList>
 #include <QPlainTextEdit>
 #include <QString>
+
+class QAction;
 
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
@@ -22,9 +25,16 @@ public:
     int LinesCount() const;
     QString Line(int index) const;
 
+    // Commands of the program offered in the editor's context menu, after the editing ones.
+    void AddContextAction(QAction* action) { contextActions_ << action; }
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Every break the user makes is a line break of the list: Shift+Enter and pasted line or
     // paragraph separators too.
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    QList<QAction*> contextActions_;
 };
