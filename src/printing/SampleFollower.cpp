@@ -8,6 +8,7 @@
 SampleFollower::SampleFollower(ISampleMaker& maker, ISampleView& view, QObject* parent)
     : QObject(parent), maker_(maker), view_(view) {
     rest_.setSingleShot(true);
+    rest_.setTimerType(Qt::PreciseTimer); // never sooner than the rest
     rest_.setInterval(kSampleRest);
     connect(&rest_, &QTimer::timeout, this, [this] { Rested(); });
 }

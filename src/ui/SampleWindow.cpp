@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -73,7 +74,9 @@ SamplePages::SamplePages(QWidget* parent) : QPdfView(parent) {
     setPageMode(PageMode::MultiPage);
     setZoomMode(ZoomMode::FitToWidth);
     setFocusPolicy(Qt::StrongFocus);
-    setPageSpacing(8);
+    // Fitted to the width, a page that just fits the height would bring the scroll bar in and out
+    // for ever, each taking the width from the other.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 qreal SamplePages::ShownZoom() const {
@@ -190,14 +193,18 @@ void SampleWindow::ShowPage(const QByteArray& pdf, const QStringList& lacking) {
     buffer->setData(pdf);
     buffer->open(QIODevice::ReadOnly);
     auto* document = new QPdfDocument(this);
-    // The pages shown stay until the new ones are ready.
-    connect(document, &QPdfDocument::statusChanged, this, Guarded([this, document, buffer, lacking] {
-                if (document->status() == QPdfDocument::Status::Ready || document->status() == QPdfDocument::Status::Error)
-                    Loaded(document, buffer, lacking);
-            }));
-    document->load(buffer);
-    if (document->status() == QPdfDocument::Status::Ready || document->status() == QPdfDocument::Status::Error)
+    // The pages shown stay until the new ones are ready, which may be at once, within load().
+    auto taken = std::make_shared<bool>(false);
+    auto take = [this, document, buffer, lacking, taken] {
+        const auto status = document->status();
+        if (*taken || (status != QPdfDocument::Status::Ready && status != QPdfDocument::Status::Error))
+            return;
+        *taken = true;
         Loaded(document, buffer, lacking);
+    };
+    connect(document, &QPdfDocument::statusChanged, this, Guarded(take));
+    document->load(buffer);
+    take();
 }
 
 void SampleWindow::Loaded(QPdfDocument* document, QBuffer* buffer, const QStringList& lacking) {
@@ -212,6 +219,8 @@ void SampleWindow::Loaded(QPdfDocument* document, QBuffer* buffer, const QString
     QBuffer* oldBuffer = buffer_;
     document_ = document;
     buffer_ = buffer;
+    const bool focused = text_->hasFocus();
+    stack_->setCurrentWidget(pages_); // the view lays the pages out for the size it has when shown
     pages_->setDocument(document_);
     if (old)
         old->deleteLater();
@@ -226,8 +235,6 @@ void SampleWindow::Loaded(QPdfDocument* document, QBuffer* buffer, const QString
         SetAccessibleText(lacking_, lacking_->text());
         lacking_->show();
     }
-    const bool focused = text_->hasFocus();
-    stack_->setCurrentWidget(pages_);
     if (focused)
         pages_->setFocus();
 }
@@ -249,7 +256,7 @@ QString SampleWindow::GreetingText() const {
         return {};
     QStringList pages;
     for (int page = 0; page < document_->pageCount(); ++page)
-        pages << document_->getAllText(page).text();
+        pages << document_->getAllText(page).text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return pages.join(u'\n');
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// A main window living in a temporary executable folder, with the recording office behind it.
+// A main window living in a temporary executable folder, with the recording office behind it and
+// the recording sample maker behind its sample window.
 #include "app/Form1.h"
 #include "os/ExePath.h"
 #include "support/FakeOffice.h"
+#include "support/FakeSamples.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 struct FormFixture {
     QTemporaryDir dir;
     FakeOfficeLog office;
+    FakeSamplesLog samples;
     std::unique_ptr<TForm1> form;
 
     QString ExeDir() const { return dir.path() + u'/'; }
@@ -31,7 +34,7 @@ struct FormFixture {
 
     TForm1& Create() {
         SetExecutablePathForTesting(ExeDir() + QStringLiteral("velmora"));
-        form = std::make_unique<TForm1>(std::make_unique<FakeOffice>(office));
+        form = std::make_unique<TForm1>(std::make_unique<FakeOffice>(office), std::make_unique<FakeSamples>(samples));
         return *form;
     }
     ~FormFixture() {
