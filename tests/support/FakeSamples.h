@@ -57,17 +57,21 @@ struct FakeSamplesLog {
         return r;
     }
 
-    // A one-page PDF with `text` on it in a standard font (Latin letters only).
-    static QByteArray MinimalPdf(const QByteArray& text = "Sample") {
+    // A PDF of `pages` A4 pages, each with `text` on it in a standard font (Latin letters only).
+    static QByteArray MinimalPdf(const QByteArray& text = "Sample", int pages = 1) {
         const QByteArray content = "BT /F1 24 Tf 72 720 Td (" + text + ") Tj ET";
+        QByteArray kids;
+        for (int i = 0; i < pages; ++i)
+            kids += QByteArray::number(5 + i) + " 0 R ";
         QList<QByteArray> objects{
             "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-            "/Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>",
             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         };
+        for (int i = 0; i < pages; ++i)
+            objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R "
+                       "/Resources << /Font << /F1 4 0 R >> >> >>";
         QByteArray pdf = "%PDF-1.4\n";
         QList<qsizetype> offsets;
         for (int i = 0; i < objects.size(); ++i) {
