@@ -147,6 +147,8 @@ private:
     void SampleClosed();
     SampleInputs SampleInputsNow() const;
     void FollowCursor();
+    // During a print run the sample shows the name being printed.
+    void FollowRun(int index);
     void WatchTemplate();
 
     // A command of the window: its button, its keys, what it does.

@@ -5,6 +5,7 @@
 
 #include "ui/Guard.h"
 #include "ui/SampleWindow.h"
+#include "ui/widgets/ListBox.h"
 #include "ui/widgets/Memo.h"
 #include "util/Text.h"
 
@@ -120,8 +121,14 @@ void TForm1::SampleClosed() {
 }
 
 void TForm1::FollowCursor() {
-    if (sample_ && sample_->follower && sample_->follower->Active())
+    // The run's list stands over the editor meanwhile: the name it prints is shown.
+    if (sample_ && sample_->follower && sample_->follower->Active() && ListBox1->isHidden())
         sample_->follower->Follow(SampleInputsNow());
+}
+
+void TForm1::FollowRun(int index) {
+    if (sample_ && sample_->follower && sample_->follower->Active())
+        sample_->follower->Follow({RunListItem(index), Edit1->text()});
 }
 
 void TForm1::WatchTemplate() {

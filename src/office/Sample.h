@@ -51,3 +51,9 @@ inline constexpr std::chrono::milliseconds kSampleBound{30'000};
 // The samples made by an office of their own, beside the one that prints: a print run never waits
 // for a sample, and a sample never waits for a run. Tests shorten the bounds.
 std::unique_ptr<ISampleMaker> CreateLibreOfficeSampleMaker(const OfficeBounds& bounds = {});
+
+namespace office {
+// For tests and benchmarks: the profile folder of the office of a maker made by
+// CreateLibreOfficeSampleMaker, while it has one (empty otherwise).
+QString SampleProfileFolder(const ISampleMaker& maker);
+} // namespace office

@@ -321,6 +321,11 @@ public:
         });
     }
 
+    QString Profile() const {
+        const std::shared_ptr<OfficeInstance> instance = office_->Instance();
+        return instance ? instance->ProfileFolder() : QString();
+    }
+
     void Release() noexcept override {
         try {
             waiting_.clear();
@@ -425,6 +430,11 @@ private:
 };
 
 } // namespace
+
+QString SampleProfileFolder(const ISampleMaker& maker) {
+    const auto* ours = dynamic_cast<const LibreOfficeSampleMaker*>(&maker);
+    return ours ? ours->Profile() : QString();
+}
 
 } // namespace office
 
