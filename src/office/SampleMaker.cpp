@@ -157,27 +157,45 @@ Session& Connected(WorkerObjects& objects, SampleOffice& o, const OfficeBounds& 
     return *objects.Find(o.session);
 }
 
+// Gives the template back to the state it was loaded in, or closes it when that cannot be done.
+void GiveBack(WorkerObjects& objects, SampleOffice& o, Session& s) {
+    bool restored = false;
+    if (o.docKept) {
+        try {
+            restored = s.Restore(*objects.Find(o.doc));
+        } catch (const OfficeError&) {
+            if (!s.Usable())
+                throw;
+        }
+    }
+    if (restored)
+        o.docUsed = false;
+    else
+        CloseDocument(objects, o);
+}
+
+// Once the sample has been handed on: the template given back now, so that the next sample has
+// only the marker to replace and the PDF to export.
+void Tidy(WorkerObjects& objects, SampleOffice& o, const OfficeBounds& bounds) noexcept {
+    Session* s = objects.Find(o.session);
+    if (!o.doc || !o.docUsed || !s || !s->Usable() || o.cancelled->load())
+        return;
+    Phase(o, Operation::Opening, std::min(bounds.call, kSampleBound));
+    try {
+        GiveBack(objects, o, *s);
+    } catch (...) {
+        CloseDocument(objects, o); // the next sample loads it again, or tells what failed
+    }
+}
+
 // The template as it was loaded: given back after the last sample, loaded again when that cannot
 // be done or the file changed.
 SessionDocument& Template(WorkerObjects& objects, SampleOffice& o, Session& s, const QString& path) {
     const std::optional<Stamp> stamp = StampOf(path);
     if (o.doc && (o.docPath != path || !stamp || stamp != o.docStamp))
         CloseDocument(objects, o);
-    if (o.doc && o.docUsed) {
-        bool restored = false;
-        if (o.docKept) {
-            try {
-                restored = s.Restore(*objects.Find(o.doc));
-            } catch (const OfficeError&) {
-                if (!s.Usable())
-                    throw;
-            }
-        }
-        if (restored)
-            o.docUsed = false;
-        else
-            CloseDocument(objects, o);
-    }
+    if (o.doc && o.docUsed)
+        GiveBack(objects, o, s);
     if (SessionDocument* doc = objects.Find(o.doc))
         return *doc;
     if (!QFileInfo(path).isFile())
@@ -318,6 +336,8 @@ public:
             SampleResult result = MakeSample(objects, *office, request, bounds);
             PhaseEnded(*office);
             mailbox->Send([this, id, generation, result = std::move(result)] { Answered(generation, id, result); });
+            Tidy(objects, *office, bounds);
+            PhaseEnded(*office);
         });
     }
 
