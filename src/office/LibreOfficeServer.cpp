@@ -135,8 +135,11 @@ void LibreOfficeServer::Connect() {
         session_ = c.session;
         lost_ = c.lost;
         instance_ = slot_->Taken();
-        if (started->load())
+        if (started->load()) {
             officeShows_ = !headless;
+            if (instance_)
+                instance_->NotePipes();
+        }
     } catch (const OfficeError&) {
         instance_ = slot_->Taken();
         connecting_.reset();
