@@ -222,7 +222,7 @@ void TstForm1::previewOptionChecksShowOption() {
     QVERIFY(!f.CheckBox1->isChecked());
     QVERIFY(f.CheckBox2->isChecked());
     // Preview without showing the window still waits for OK.
-    MergeStep merge(f.WordApplication1, f.WordDocument1);
+    MergeStep merge(f.WordApplication1, f.WordDocument1, boxes);
     const MergeOptions options{f.Edit1->text(), f.ExeDir + QStringLiteral("~~Tmp.doc"), f.CheckBox1->isChecked(),
                                f.CheckBox2->isChecked()};
     QVERIFY(merge.PrintGreeting(options, QStringLiteral("@1"), QStringLiteral("Анна")));

@@ -21,7 +21,7 @@ struct MergeFixture {
     QString TempDocument() const { return dir.path() + QStringLiteral("/~~Tmp.doc"); }
     // The merge step as the print run calls it, with `options` as the window would show them.
     bool Merge(const QString& name) {
-        MergeStep merge(word, document);
+        MergeStep merge(word, document, boxes);
         return merge.PrintGreeting(options, QStringLiteral("@1"), name);
     }
 };

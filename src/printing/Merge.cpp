@@ -1,7 +1,5 @@
 #include "printing/Merge.h"
 
-#include "ui/MessageBoxes.h"
-
 bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName) {
     bool result = false;
     bool notFound = false;
@@ -19,7 +17,7 @@ bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker
 
         if (!WordDocument1_.Range().Find().Execute(Marker, FullName, wdReplaceOne)) {
             notFound = true;
-            ShowMessage(QStringLiteral("Для : ") + FullName + QStringLiteral("  Вхождение : ") + Marker +
+            prompts_.ShowMessage(QStringLiteral("Для : ") + FullName + QStringLiteral("  Вхождение : ") + Marker +
                         QStringLiteral(" не найдено в шаблоне"));
         }
 
@@ -28,7 +26,7 @@ bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker
         if (!notFound) {
             if (options.preview) {
                 WordDocument1_.PrintPreview();
-                ShowMessage(QStringLiteral("Для прдолжения - нажмите кнопку Ok"));
+                prompts_.ShowMessage(QStringLiteral("Для прдолжения - нажмите кнопку Ok"));
             } else {
                 WordDocument1_.PrintOut(FullName); // the queue shows whose greeting prints
             }

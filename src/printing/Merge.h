@@ -1,6 +1,7 @@
 #pragma once
 // Merging one recipient into the template: open, replace the marker, save, print or preview, close.
 #include "office/Word.h"
+#include "printing/RunPrompts.h"
 
 #include <QString>
 
@@ -15,8 +16,8 @@ struct MergeOptions {
 // The merge step over the window's two word-processor components.
 class MergeStep {
 public:
-    MergeStep(TWordApplication& WordApplication1, TWordDocument& WordDocument1)
-        : WordApplication1_(WordApplication1), WordDocument1_(WordDocument1) {}
+    MergeStep(TWordApplication& WordApplication1, TWordDocument& WordDocument1, IRunPrompts& prompts)
+        : WordApplication1_(WordApplication1), WordDocument1_(WordDocument1), prompts_(prompts) {}
 
     // True when the greeting was printed or previewed; false when the template lacks the marker
     // (the user has been told). Word-processor failures raise.
@@ -25,6 +26,7 @@ public:
 private:
     TWordApplication& WordApplication1_;
     TWordDocument& WordDocument1_;
+    IRunPrompts& prompts_;
 };
 
 inline constexpr const char* TempDocumentName = "~~Tmp.doc";

@@ -1,6 +1,5 @@
 #include "printing/PrintRun.h"
 
-#include "ui/MessageBoxes.h"
 #include "office/Word.h"
 #include "util/Text.h"
 
@@ -44,14 +43,14 @@ void PrintRun::Execute() {
     const QString templateFileName = TrimSpaces(view_.TemplateText());
     view_.SetTemplateFileName(templateFileName);
     if (templateFileName.isEmpty()) {
-        ShowMessage(QStringLiteral("Файл документа-шаблона не задан !"));
+        prompts_.ShowMessage(QStringLiteral("Файл документа-шаблона не задан !"));
         return;
     }
     if (!QFileInfo(templateFileName).isFile()) {
-        ShowMessage(QStringLiteral("Файл документа-шаблона не найден !"));
+        prompts_.ShowMessage(QStringLiteral("Файл документа-шаблона не найден !"));
         return;
     }
-    if (!MessageBoxes().Confirm(QStringLiteral("Печатаем ?")))
+    if (!prompts_.Confirm(QStringLiteral("Печатаем ?")))
         return;
     // Every job of the run goes to one queue, known to exist before anything is printed.
     word_.ChoosePrinter(view_.ChosenPrinter());
@@ -72,6 +71,16 @@ void PrintRun::Execute() {
     keptLine_ = -1;
     keepPlace_ = true;
 
+    // A place that cannot be kept is told before anything prints: a run broken off could not
+    // carry on then.
+    if (const int firstName = NextNameIn(lines, first - 1); firstName < lines.size()) {
+        KeepLine(firstName + 1);
+        if (!keepPlace_ &&
+            !prompts_.Confirm(QStringLiteral("Не удаётся записать файл настроек «") + view_.PlaceFileName() +
+                              QStringLiteral("»: место печати не будет сохранено. Печатать ?")))
+            return;
+    }
+
     view_.ShowProgress();
     view_.SetProgress(0);
     view_.ShowRunList(lines);
@@ -87,11 +96,11 @@ void PrintRun::Execute() {
     if (!endStepsDone_)
         EndSteps();
     if (outcome == Outcome::StoppedByUser)
-        ShowMessage(QStringLiteral("Печать прервана"));
+        prompts_.ShowMessage(QStringLiteral("Печать прервана"));
 }
 
 int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
-    const RunPlace kept = view_.KeptPlace();
+    const RunPlace kept = view_.KeptPlace(fingerprint);
     if (kept.line < 1 || kept.line > lines.size() || kept.list != fingerprint)
         return 0;
     const int at = kept.line - 1;
@@ -106,12 +115,12 @@ int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
         return 0;
     const QString question = QStringLiteral("Продолжить печать с «") + name + QStringLiteral("» (строка ") +
                              QString::number(kept.line) + QStringLiteral(") ?");
-    switch (MessageBoxes().ConfirmYesNoCancel(question)) {
-    case IMessageBoxes::Choice::Yes:
+    switch (prompts_.ConfirmYesNoCancel(question)) {
+    case Choice::Yes:
         return at;
-    case IMessageBoxes::Choice::No:
+    case Choice::No:
         return 0;
-    case IMessageBoxes::Choice::Cancel:
+    case Choice::Cancel:
         break;
     }
     return -1;
@@ -146,7 +155,7 @@ PrintRun::Outcome PrintRun::Run(int first) {
             KeepPlaceAt(NextName(index));
             if (view_.PacingChoice() > 0) {
                 WaitForTimer();
-            } else if (MessageBoxes().MessageOrStop(QStringLiteral("По окончанию печати для : \"") + name +
+            } else if (prompts_.MessageOrStop(QStringLiteral("По окончанию печати для : \"") + name +
                                                     QStringLiteral("\" нажмите кнопку Ok"))) {
                 stopRequested_ = true;
             }
@@ -156,10 +165,10 @@ PrintRun::Outcome PrintRun::Run(int first) {
         return why();
 
     if (failed) {
-        ShowMessage(QStringLiteral("Печать прекращена ввиду ошибок"));
+        prompts_.ShowMessage(QStringLiteral("Печать прекращена ввиду ошибок"));
     } else {
         view_.SetProgress(100);
-        ShowMessage(QStringLiteral("Список исчерпан"));
+        prompts_.ShowMessage(QStringLiteral("Список исчерпан"));
     }
     view_.HideProgress();
     return failed ? Outcome::Failed : Outcome::Exhausted;
@@ -173,12 +182,21 @@ int PrintRun::NextName(int after) const {
     return count;
 }
 
-void PrintRun::KeepPlaceAt(int index) {
-    const int line = index < view_.RunListCount() ? index + 1 : 0;
+int PrintRun::NextNameIn(const QStringList& lines, int after) {
+    for (int i = after + 1; i < lines.size(); ++i)
+        if (!TrimSpaces(lines[i]).isEmpty())
+            return i;
+    return int(lines.size());
+}
+
+void PrintRun::KeepPlaceAt(int index) { KeepLine(index < view_.RunListCount() ? index + 1 : 0); }
+
+void PrintRun::KeepLine(int line) {
     if (!keepPlace_ || line == keptLine_)
         return;
     keptLine_ = line;
-    // A settings file that cannot take it keeps no place for this run; closing tells of the file.
+    // A settings file that cannot take it keeps no place for the rest of this run (the user was
+    // asked before the first name).
     keepPlace_ = view_.KeepPlace({fingerprint_, line});
 }
 
@@ -200,7 +218,7 @@ void PrintRun::WaitForTimer() {
 void PrintRun::AskToStop() {
     if (stopped_ || stopRequested_)
         return;
-    if (MessageBoxes().Confirm(QStringLiteral("Прервать печать ?")))
+    if (prompts_.Confirm(QStringLiteral("Прервать печать ?")))
         stopRequested_ = true;
 }
 

@@ -3,6 +3,7 @@
 // list shown over the editor, a progress gauge, and a wait between two greetings.
 #include "printing/Merge.h"
 #include "printing/RunPlace.h"
+#include "printing/RunPrompts.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,19 +50,21 @@ public:
     virtual void HighlightRunItem(int index) = 0;
     virtual void HideRunList() = 0;
 
-    // Where the last run that did not get to the end of its list broke off, kept between
-    // program runs (line 0: nowhere).
-    virtual RunPlace KeptPlace() const = 0;
+    // Where the last run of this list (by its fingerprint) that did not get to the end broke off,
+    // kept between program runs (line 0: nowhere).
+    virtual RunPlace KeptPlace(const QString& list) const = 0;
     // Keeps the place now, cheaply (a run keeps it at every name); false when it cannot be kept.
     virtual bool KeepPlace(const RunPlace& place) = 0;
+    // The file the places are kept in, as messages name it.
+    virtual QString PlaceFileName() const = 0;
     // The print queue the user chose; empty for the print server's default.
     virtual QString ChosenPrinter() const = 0;
 };
 
 class PrintRun {
 public:
-    PrintRun(IPrintRunView& view, MergeStep& merge, TWordApplication& word)
-        : view_(view), merge_(merge), word_(word) {}
+    PrintRun(IPrintRunView& view, MergeStep& merge, TWordApplication& word, IRunPrompts& prompts)
+        : view_(view), merge_(merge), word_(word), prompts_(prompts) {}
 
     // The print button (serves SpeedButton4Click). A press while a run is in progress asks
     // whether to stop it after the current name.
@@ -84,13 +87,17 @@ private:
     void WaitForTimer();
     void EndSteps();
     void AskToStop();
-    // Keeps the place at `index` (0-based; the list's size for "nothing left").
+    // Keeps the place at `index` of the run's list (0-based; its size for "nothing left").
     void KeepPlaceAt(int index);
+    void KeepLine(int line); // 1-based; 0 for "nothing left"
+    // The first non-blank line after `after`, or the count when there is none.
     int NextName(int after) const;
+    static int NextNameIn(const QStringList& lines, int after);
 
     IPrintRunView& view_;
     MergeStep& merge_;
     TWordApplication& word_;
+    IRunPrompts& prompts_;
     bool running_ = false;
     bool stopped_ = false;       // the window closes: no step more
     bool stopRequested_ = false; // the user stops the run after the current name

@@ -1,5 +1,7 @@
 #pragma once
 // The program's four kinds of message box, behind an interface so that tests can answer them.
+#include "util/Choice.h"
+
 #include <QString>
 
 class IMessageBoxes {
@@ -16,7 +18,7 @@ public:
         return false;
     }
     // "Confirm", question icon, "Yes" (default, Enter), "No" and "Cancel" (Esc, close box).
-    enum class Choice { Yes, No, Cancel };
+    using Choice = ::Choice;
     virtual Choice ConfirmYesNoCancel(const QString& text) { return Confirm(text) ? Choice::Yes : Choice::Cancel; }
     // "Error", error icon, one "OK".
     virtual void LaunchError(const QString& text) = 0;

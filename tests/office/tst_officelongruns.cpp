@@ -238,12 +238,12 @@ private slots:
         FakeBoxes boxes;
         TWordApplication word(CreateLibreOfficeServer(bounds));
         TWordDocument document;
-        MergeStep merge(word, document);
+        MergeStep merge(word, document, boxes);
         FakeRunView view;
         view.editor = names;
         view.templateText = templatePath;
         view.tempDocument = Path("~~Tmp.doc");
-        PrintRun run(view, merge, word);
+        PrintRun run(view, merge, word, boxes);
         QList<QList<qint64>> offices; // the office's processes at each name's box
         boxes.onShow = [&](const QString&, const QString& text) {
             if (text.startsWith(QStringLiteral("По окончанию")))

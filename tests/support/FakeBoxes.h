@@ -1,5 +1,7 @@
 #pragma once
-// Message boxes that answer themselves and remember what they showed, and the beeps sounded.
+// Message boxes that answer themselves and remember what they showed, and the beeps sounded. They
+// answer the print run's questions too, as the window's boxes do.
+#include "printing/RunPrompts.h"
 #include "ui/MessageBoxes.h"
 
 #include <QList>
@@ -7,8 +9,9 @@
 #include <QStringList>
 #include <functional>
 
-class FakeBoxes final : public IMessageBoxes {
+class FakeBoxes final : public IMessageBoxes, public IRunPrompts {
 public:
+    using Choice = ::Choice;
     FakeBoxes() { SetMessageBoxes(this); }
     ~FakeBoxes() override { SetMessageBoxes(nullptr); }
     FakeBoxes(const FakeBoxes&) = delete;
