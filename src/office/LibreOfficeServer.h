@@ -133,10 +133,10 @@ public:
     Kept<Session> SessionName() const { return session_; }
 
     // Runs `task` (given the worker's objects) on the worker within `bound`, a wait the user sees
-    // and may end; `operation` names it in the error when the office does not answer in time or
-    // the user ended the wait.
+    // (as a wait for `subject`) and may end; `operation` names it in the error when the office
+    // does not answer in time or the user ended the wait.
     template <class R, class F>
-    R Call(Operation operation, std::chrono::milliseconds bound, F task);
+    R Call(Operation operation, std::chrono::milliseconds bound, F task, const WaitSubject& subject = {});
     template <class F>
     void Run(Operation operation, std::chrono::milliseconds bound, F task) {
         Call<bool>(operation, bound, [task = std::move(task)](WorkerObjects& objects) mutable {
@@ -222,9 +222,10 @@ private:
 inline bool LibreOfficeDocument::IsOpen() const { return server_ && doc_ && server_->Connected(); }
 
 template <class R, class F>
-inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds bound, F task) {
+inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds bound, F task,
+                                 const WaitSubject& subject) {
     std::optional<R> result;
-    VisibleWait wait({WaitSubject::OfficeAnswer});
+    VisibleWait wait(subject);
     try {
         result = worker_.Call<R>(std::move(task), std::chrono::steady_clock::now() + bound);
     } catch (...) {
