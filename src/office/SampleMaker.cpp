@@ -14,6 +14,7 @@
 #include "office/Failure.h"
 #include "office/Installation.h"
 #include "office/LibreOffice.h"
+#include "office/LockFiles.h"
 #include "office/Module.h"
 #include "office/OfficeInstance.h"
 #include "office/Session.h"
@@ -234,9 +235,18 @@ SampleResult MakeOnce(WorkerObjects& objects, SampleOffice& o, const SampleReque
     }
     const std::shared_ptr<OfficeInstance> instance = o.Instance();
     const QString folder = SampleFolder(*instance);
+    // The office writes where the name leads: never through a link planted in its place.
+    if (QFileInfo(folder).isSymLink())
+        QFile::remove(folder);
     if (!QDir().mkpath(folder))
         Raise(Failure::StoreFailed, {.operation = Operation::Saving, .path = QDir::toNativeSeparators(folder)});
     const QString file = folder + QStringLiteral("/sample.pdf");
+    // The folder is the samples' alone: what an export that failed left (its lock above all, which
+    // would refuse every export after it) goes before the next.
+    QFile::remove(file);
+    QFile::remove(LockFileOf(file));
+    for (const QString& work : OfficeWorkFiles(folder))
+        QFile::remove(folder + u'/' + work);
     o.operation = int(Operation::Saving);
     s.ExportPdf(doc, OfficeModule().FileUrl(file));
     QFile pdf(file);

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/mount.h>
 #include <optional>
 
 using namespace officetest;
@@ -143,6 +144,7 @@ private slots:
     void initTestCase();
     void sampleLooksAsPrinted();
     void followsTheTemplateFileAndOutlivesItsOffice();
+    void fullDiskToldAndGotOver();
     void windowReadsTheGreetingAndLeavesNothingBehind();
     void stoppedOfficeToldInTheWindow();
     void runWithTheSampleOpenPrintsTheSame();
@@ -236,6 +238,46 @@ void TstOfficeSample::followsTheTemplateFileAndOutlivesItsOffice() {
     QVERIFY(r);
     QVERIFY2(r->kind == SampleResult::Page, qPrintable(r->message));
     QVERIFY(PdfText(r->pdf).contains(QStringLiteral("Здравствуйте, Пятый!")));
+}
+
+void TstOfficeSample::fullDiskToldAndGotOver() {
+    // The samples' office and files on a small file system of their own (root only).
+    const QString cache = dir_.path() + QStringLiteral("/small-cache");
+    QDir().mkpath(cache);
+    if (::mount("tmpfs", QFile::encodeName(cache).constData(), "tmpfs", 0, "size=8m,mode=0700") != 0)
+        QSKIP("a small file system needs root (mount)");
+    struct Unmount {
+        QString where;
+        QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        ~Unmount() {
+            qputenv("XDG_CACHE_HOME", savedCache);
+            ::umount2(QFile::encodeName(where).constData(), MNT_DETACH);
+        }
+    } unmount{cache};
+    qputenv("XDG_CACHE_HOME", cache.toUtf8());
+    auto maker = CreateLibreOfficeSampleMaker();
+    auto r = Sample(*maker, template_, QStringLiteral("Первый"));
+    QVERIFY(r);
+    QVERIFY2(r->kind == SampleResult::Page, qPrintable(r->message));
+    // Full: told in the user's words; the office's leftovers do not stand in the way afterwards.
+    const QString filler = cache + QStringLiteral("/filler");
+    {
+        QFile fill(filler);
+        QVERIFY(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        while (fill.write(block) == block.size()) {
+        }
+    }
+    r = Sample(*maker, template_, QStringLiteral("Второй"));
+    QVERIFY(r);
+    QCOMPARE(r->kind, SampleResult::Failed);
+    QVERIFY2(r->message.startsWith(QStringLiteral("Недостаточно места на диске")), qPrintable(r->message));
+    QFile::remove(filler);
+    r = Sample(*maker, template_, QStringLiteral("Третий"));
+    QVERIFY(r);
+    QVERIFY2(r->kind == SampleResult::Page, qPrintable(r->message));
+    QVERIFY(PdfText(r->pdf).contains(QStringLiteral("Дорогой Третий!")));
+    maker.reset(); // its office ends before the file system goes
 }
 
 void TstOfficeSample::windowReadsTheGreetingAndLeavesNothingBehind() {
