@@ -133,7 +133,10 @@ void ForgetConnection(WorkerObjects& objects, SampleOffice& o) noexcept {
 }
 
 Session& Connected(WorkerObjects& objects, SampleOffice& o, const OfficeBounds& bounds) {
-    Phase(o, Operation::Starting, bounds.start);
+    if (o.cancelled->load())
+        Raise(Failure::OfficeStartEnded); // given up: never a second connection to an office
+    // A little longer than the start's own deadline, so that its clearer message wins.
+    Phase(o, Operation::Starting, bounds.start + std::chrono::milliseconds(500));
     std::shared_ptr<OfficeInstance> instance = o.Instance();
     if (!instance) {
         instance = std::make_shared<OfficeInstance>(o.offline);
@@ -330,11 +333,12 @@ public:
 
     ~LibreOfficeSampleMaker() override {
         mailbox_->Close();
-        const std::shared_ptr<OfficeInstance> instance = office_->Instance();
         Release();
-        // The office is let go of within its grace; one whose call does not return is ended here.
-        if (!worker_.Stop(kEndGrace + std::chrono::seconds(2)) && instance)
-            instance->End(std::chrono::milliseconds(0));
+        // The office is let go of within its grace; one whose call does not return (stopped) is
+        // ended here, so that the program's exit does not leave it behind.
+        if (!worker_.Stop(kEndGrace + std::chrono::seconds(2)))
+            if (const std::shared_ptr<OfficeInstance> instance = releasing_.lock())
+                instance->End(std::chrono::milliseconds(0));
     }
 
     void Make(const SampleRequest& request, QObject* receiver, std::function<void(const SampleResult&)> done) override {
@@ -360,6 +364,8 @@ public:
         try {
             waiting_.clear();
             released_ = true;
+            if (const std::shared_ptr<OfficeInstance> instance = office_->Instance())
+                releasing_ = instance;
             office_->cancelled->store(true); // a start in progress gives up, queued samples are skipped
             PostRelease();
             office_ = std::make_shared<SampleOffice>(bounds_.officeOffline);
@@ -456,6 +462,7 @@ private:
     std::uint64_t generation_ = 0;
     int outstanding_ = 0;
     bool released_ = false; // nothing is wanted: the office goes once the worker gets to it
+    std::weak_ptr<OfficeInstance> releasing_; // the office last let go of, until it has gone
     std::map<std::uint64_t, Waiting> waiting_;
 };
 
