@@ -241,9 +241,9 @@ void TstProcess::watchedExit_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("signal");
     QTest::newRow("exits 0") << QByteArray("exit 0\n") << true << 0 << 0;
-    QTest::newRow("exits 3 after a while") << QByteArray("sleep 2\nexit 3\n") << true << 3 << 0;
+    QTest::newRow("exits 3 after a while") << QByteArray("sleep 0.3\nexit 3\n") << true << 3 << 0;
     QTest::newRow("killed") << QByteArray("kill -9 $$\n") << true << 0 << SIGKILL;
-    QTest::newRow("outlives the watch") << QByteArray("sleep 6\n") << false << 0 << 0;
+    QTest::newRow("outlives the watch") << QByteArray("exec sleep 60\n") << false << 0 << 0;
 }
 
 void TstProcess::watchedExit() {
@@ -256,7 +256,8 @@ void TstProcess::watchedExit() {
     std::optional<WatchedExit> heard;
     QElapsedTimer t;
     t.start();
-    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(4000),
+    // A watch much longer than the scripts that end take, much shorter than the one that does not.
+    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(1500),
                                                [&](const WatchedExit& exit) { heard = exit; });
     QCOMPARE(started.error, 0);
     QVERIFY(started.pid > 0);
@@ -268,6 +269,8 @@ void TstProcess::watchedExit() {
     QCOMPARE(heard->signal, signal);
     QCOMPARE(heard->Failed(), status != 0 || signal != 0);
     QCOMPARE(WatchesInProgress(), 0);
+    if (!ended)
+        QCOMPARE(::kill(started.pid, SIGKILL), 0); // still ours, no longer watched
     // A program that cannot be run is told by the start itself; nothing is watched.
     const DetachedStart failed = StartWatched("/nonexistent/prog", {"prog"}, std::chrono::milliseconds(1500),
                                               [&](const WatchedExit&) { QFAIL("watched a failed start"); });
