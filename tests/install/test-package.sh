@@ -15,6 +15,13 @@ trap 'rm -rf "$work"' EXIT
 
 case_name="package build"
 rm -rf "$packages"
+# A file git does not track, as a list saved in the checkout: it must stay out of the source package.
+untracked=""
+if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    untracked=$top/velmora-package-test-untracked-$$.dat
+    echo "Иванов Иван Иванович" >"$untracked"
+    trap 'rm -rf "$work"; rm -f "$untracked"' EXIT
+fi
 if ! VELMORA_PACKAGE_DIR="$packages" DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
         bash "$top/scripts/package.sh" >"$work/package.log" 2>&1; then
     cat "$work/package.log" >&2
@@ -22,6 +29,18 @@ if ! VELMORA_PACKAGE_DIR="$packages" DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTI
     finish
 fi
 deb=$(package_in "$packages")
+
+# (dpkg-source itself leaves out a few of them, .gitignore among them.)
+case_name="the source package holds tracked files only"
+if [ -n "$untracked" ]; then
+    rm -f "$untracked"
+    version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
+    tar -tJf "$packages/velmora_$version.tar.xz" | grep -v '/$' | sed "s#^velmora-$version/##" | sort >"$work/packed"
+    git -C "$top" -c core.quotePath=false ls-files | sort >"$work/tracked"
+    extra=$(comm -13 "$work/tracked" "$work/packed")
+    [ -z "$extra" ] || fail "untracked files in the source package: $extra"
+    check "the source package holds the sources" grep -qx 'src/app/Program.cpp' "$work/packed"
+fi
 
 case_name="lintian"
 lintian_status=0
