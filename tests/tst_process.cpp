@@ -2,6 +2,7 @@
 // to start it comes back; finding processes that run.
 #include "os/Process.h"
 #include "os/RunningProcesses.h"
+#include "support/Namespaces.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,6 +64,7 @@ private slots:
     void offline_data();
     void offline();
     void offlineChild();
+    void offlineSkipsWhereRefused();
     void runningProcesses();
     void watchedExit_data();
     void watchedExit();
@@ -178,6 +180,8 @@ void TstProcess::offline() {
     QByteArray said;
     QByteArray uid = QByteArray::number(::getuid()), gid = QByteArray::number(::getgid());
     if (!ordinaryUser) {
+        if (const QString refused = OfflineRefusal(); !refused.isEmpty())
+            QSKIP(qPrintable(refused));
         said = StartProbe(report);
     } else {
         if (::getuid() != 0)
@@ -190,6 +194,8 @@ void TstProcess::offline() {
                                                 QCoreApplication::applicationFilePath(), "offlineChild"});
         QVERIFY(child.waitForFinished(30000));
         const QByteArray out = child.readAllStandardOutput();
+        if (const qsizetype refused = out.indexOf("refused: "); refused >= 0)
+            QSKIP(out.mid(refused + 9, out.indexOf('\n', refused) - refused - 9).constData());
         const qsizetype at = out.indexOf("said: ");
         QVERIFY2(at >= 0, out.constData());
         said = out.mid(at + 6, out.indexOf('\n', at) - at - 6);
@@ -208,8 +214,36 @@ void TstProcess::offlineChild() {
     const QString report = qEnvironmentVariable("VELMORA_OFFLINE_REPORT");
     if (report.isEmpty())
         QSKIP("runs as the ordinary user of offline()");
-    std::printf("said: %s\n", StartProbe(report).constData());
+    if (const QString refused = OfflineRefusal(); !refused.isEmpty())
+        std::printf("refused: %s\n", refused.toLocal8Bit().constData());
+    else
+        std::printf("said: %s\n", StartProbe(report).constData());
     std::fflush(stdout);
+}
+
+// Where the system refuses the namespaces (here a filter on unshare, as a container's; a chroot
+// and user namespaces switched off refuse them the same way), the offline test skips with the
+// reason instead of failing, so that a package build in a chroot passes.
+void TstProcess::offlineSkipsWhereRefused() {
+    QProcess child;
+    child.setChildProcessModifier([] {
+        if (!RefuseUnshare())
+            ::_exit(77);
+    });
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"offline"});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray out = child.readAll();
+    if (child.exitCode() == 77 && !out.contains("Totals"))
+        QSKIP("no filter on unshare can be put in place here");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+    QVERIFY2(!out.contains("FAIL!"), out.constData());
+    QVERIFY2(out.contains("SKIP   : TstProcess::offline(as we are) the system refuses this user a user namespace "
+                          "(unshare: Operation not permitted)"),
+             out.constData());
+    // As root, the ordinary user's row runs its child under the same filter, and skips as well.
+    QVERIFY2(out.contains("SKIP   : TstProcess::offline(an ordinary user) "), out.constData());
+    QVERIFY2(out.contains(" 0 failed, 2 skipped"), out.constData()); // both rows
 }
 
 void TstProcess::failures_data() {
