@@ -10,7 +10,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 : "${DISPLAY:?run under scripts/with-office-env.sh}"
 packages=$build/package
-work=$(mktemp -d /tmp/velmora-package-test.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 case_name="package build"
