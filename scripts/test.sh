@@ -17,6 +17,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$top/build}
 
 run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmora-test-run.XXXXXX")
+chmod 1777 "$run_tmp" # as /tmp: the tests that act as another user make their folders here too
 export TMPDIR=$run_tmp
 # Outside /tmp, which the office tests' environment replaces with its own.
 leftovers=$build/test-leftovers.txt
