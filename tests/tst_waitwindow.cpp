@@ -252,7 +252,7 @@ void TstWaitWindow::namesWhatItWaitsFor() {
     QFETCH(QString, text);
     Below below;
     QString shown;
-    QTimer::singleShot(int(kShowAfter.count()) + 200, [&] {
+    WhenItTakesTheKeyboard(below, [&] {
         shown = below.wait.Text();
         QTest::mouseClick(below.wait.EndButton(), Qt::LeftButton);
     });
