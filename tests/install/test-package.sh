@@ -44,7 +44,10 @@ fi
 
 case_name="lintian"
 lintian_status=0
-lintian --pedantic --display-info "$packages"/velmora_*.changes >"$work/lintian.txt" 2>&1 || lintian_status=$?
+# Its own temporary files (it leaves some) in ours, which go with the test.
+mkdir -p "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian --pedantic --display-info "$packages"/velmora_*.changes >"$work/lintian.txt" 2>&1 ||
+    lintian_status=$?
 cat "$work/lintian.txt"
 if grep -E '^[EW]: ' "$work/lintian.txt" >/dev/null; then
     fail "lintian found errors or warnings"
