@@ -89,13 +89,21 @@ wait_for_scheduler() {
     exit 1
 }
 
+# True while process $1 runs (a zombie, killed but not yet reaped, no longer does).
+running() {
+    local state
+    kill -0 "$1" 2>/dev/null || return 1
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
 # A run ended by SIGKILL left its folder behind with its pid file; clear up after it.
 remove_leftovers() {
     local dir owner pid
     for dir in /tmp/velmora-office-env.*; do
         [ -f "$dir/pid" ] || continue
         owner=$(cat "$dir/pid" 2>/dev/null || true)
-        [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
+        [ -n "$owner" ] && running "$owner" && continue
         log "removing what an earlier run left: $dir"
         kill_processes_of "$dir" KILL
         for pid in $(cat "$dir/xvfb.pid" "$dir/cupsd.pid" 2>/dev/null); do
