@@ -1,6 +1,7 @@
 // The list in the main window's editor: typed and pasted line breaks make its lines, a list
 // opened with the text the editor already holds leaves the editor alone, and a list is saved in
 // the encoding it was read in.
+#include "support/FakeBoxes.h"
 #include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
@@ -46,20 +47,26 @@ void TstListEditor::editorBreaksAreListLines() {
 void TstListEditor::loadedListEqualToEditorLeavesItAlone_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("untouched");
-    QTest::newRow("same text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2") << true;
+    QTest::addColumn<QString>("text"); // the editor's afterwards
+    const QString both = QStringLiteral("Иванов\r\nПетров");
+    QTest::newRow("same text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2") << true << both;
     QTest::newRow("same after normalising") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\n\xCF\xE5\xF2\xF0\xEE\xE2")
-                                            << true;
+                                            << true << both;
+    // A zero byte ends nothing: what follows it is part of the list.
     QTest::newRow("same before a zero byte")
-        << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2\0tail", 19) << true;
-    QTest::newRow("different text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n") << false;
+        << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2\0tail", 19) << false
+        << QStringLiteral("Иванов\r\nПетров tail");
+    QTest::newRow("different text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n") << false << QStringLiteral("Иванов\r\n");
 }
 
 void TstListEditor::loadedListEqualToEditorLeavesItAlone() {
     QFETCH(QByteArray, file);
     QFETCH(bool, untouched);
+    QFETCH(QString, text);
     FormFixture fx;
     TForm1& f = fx.Create();
     FakeDialogs dialogs;
+    FakeBoxes boxes; // the typed list is let go when asked
     f.Memo1->SetText(QStringLiteral("Иванов\r\nПетро"));
     QTextCursor cursor(f.Memo1->document());
     cursor.movePosition(QTextCursor::End);
@@ -69,7 +76,7 @@ void TstListEditor::loadedListEqualToEditorLeavesItAlone() {
     WriteBytes(dialogs.pick, file);
     f.SpeedButton2Click();
     QCOMPARE(f.Memo1->document()->isUndoAvailable(), untouched);
-    QCOMPARE(f.Memo1->Text(), untouched ? QStringLiteral("Иванов\r\nПетров") : QStringLiteral("Иванов\r\n"));
+    QCOMPARE(f.Memo1->Text(), text);
     QCOMPARE(f.ListFileName, dialogs.pick); // the path is taken either way
 }
 
