@@ -18,6 +18,9 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -42,6 +45,14 @@ void PrepareApplication(TApplication& app) {
 
     app.setWindowIcon(QIcon(QPixmap::fromImage(MainIcon())));
     InstallAccessibility();
+    // The standard dialogs speak the program's language (Debian's qt6-translations-l10n); our own
+    // message boxes name their buttons themselves and keep their words.
+    auto* qtWords = new QTranslator(&app);
+    if (qtWords->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtWords);
+    else
+        delete qtWords;
 }
 
 bool CloseForEndRequest(TForm1& mainWindow, EndRequest request) {
