@@ -128,8 +128,6 @@ QString ListLineOfRow(const QStringList& cells) {
 bool FirstRowMayBeHeadings(const QList<QStringList>& rows) {
     if (rows.size() < 2 || !HasText(rows.first()))
         return false;
-    if (IsNoteLine(ListLineOfRow(rows.first())))
-        return false;
     for (const QString& cell : rows.first())
         if (LooksNumeric(cell))
             return false;
