@@ -20,6 +20,7 @@ private slots:
     void loadedListEqualToEditorLeavesItAlone();
     void listSavedInEncodingItWasRead_data();
     void listSavedInEncodingItWasRead();
+    void listNamedOutsideWindows1251Remembered();
 };
 
 void TstListEditor::editorBreaksAreListLines() {
@@ -115,6 +116,27 @@ void TstListEditor::listSavedInEncodingItWasRead() {
     dialogs.pick = fx.ExeDir() + QStringLiteral("out.dat");
     f.SpeedButton3Click();
     QCOMPARE(ReadBytes(dialogs.pick), saved);
+}
+
+void TstListEditor::listNamedOutsideWindows1251Remembered() {
+    // "Łódź.dat" opens, is remembered at closing and opens again at the next start, with no box.
+    FormFixture fx;
+    const QString list = fx.ExeDir() + QStringLiteral("Łódź.dat");
+    WriteBytes(list, "Anna\nBoris\n");
+    FakeBoxes boxes;
+    {
+        TForm1& f = fx.Create();
+        f.OpenListFile(list);
+        QCOMPARE(f.ListFileName, list);
+        QVERIFY(f.close());
+        fx.form.reset();
+    }
+    QCOMPARE(boxes.shown, QStringList{});
+    TForm1& f = fx.Create();
+    QCOMPARE(f.ListFileName, list);
+    QCOMPARE(f.Memo1->Text(), QStringLiteral("Anna\r\nBoris\r\n"));
+    QVERIFY(!f.ListUnsaved());
+    QCOMPARE(boxes.shown, QStringList{});
 }
 
 VELMORA_TEST_MAIN(TstListEditor)

@@ -102,6 +102,8 @@ void TstPrintChosen::chosenLines() {
     if (asked)
         QCOMPARE(r.boxes.shown.mid(0, 2), (QStringList{"confirm: Печатаем ?", "choice: " + Question(asked)}));
     QCOMPARE(Opens(r.office), merged);
+    // Cancelled, not even the printer was asked about.
+    QCOMPARE(r.office.printerChecks, asked && answer == int(Choice::Cancel) ? 0 : 1);
     QCOMPARE(!r.view.keptLines.isEmpty(), placeKept);
     QCOMPARE(Gauge(r.view.log), gauge);
     QCOMPARE(r.boxes.Texts("message"), merged.isEmpty() ? QStringList{} : QStringList{"Список исчерпан"});

@@ -209,6 +209,8 @@ void TstUnsavedList::signalKeepsTheListForTheNextStart() {
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(fx.StateDir() + kept[0]).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(::stat(QFile::encodeName(fx.StateDir()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
         QCOMPARE(ReadBytes(fx.ExeDir() + "list.dat"), QByteArray("Anna\r\n")); // the list file as it was
         fx.form.reset();
     }

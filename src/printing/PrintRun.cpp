@@ -60,16 +60,16 @@ void PrintRun::Execute() {
     }
     if (!prompts_.Confirm(QStringLiteral("Печатаем ?")))
         return;
+    const QStringList lines = view_.ListLines();
+    const std::optional<Lines> chosen = ChooseLines(lines);
+    if (!chosen)
+        return;
     // Every job of the run goes to one queue, known to exist before anything is printed.
     word_.ChoosePrinter(view_.ChosenPrinter());
     if (!view_.CurrentMergeOptions().preview)
         word_.CheckPrinter();
 
-    const QStringList lines = view_.ListLines();
     const QString fingerprint = ListFingerprint(lines);
-    const std::optional<Lines> chosen = ChooseLines(lines);
-    if (!chosen)
-        return;
     // The chosen lines are printed again on purpose: an earlier run's place stays as it was.
     const int first = chosen->chosen ? chosen->first : StartLine(lines, fingerprint);
     if (first < 0)
