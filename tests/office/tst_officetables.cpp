@@ -163,6 +163,29 @@ private slots:
         // The office is fine afterwards.
         QCOMPARE(server_->ReadTable(dir_ + "/Список.ods"), kExpected);
     }
+
+    // A stopped office costs the bound, not the program: told as a table's, and the next read
+    // is done by a fresh office.
+    void stoppedOffice() {
+        OfficeBounds bounds;
+        bounds.call = std::chrono::milliseconds(3000);
+        auto server = CreateLibreOfficeServer(bounds);
+        QCOMPARE(server->ReadTable(dir_ + "/Список.ods"), kExpected);
+        SignalOffice(*server, SIGSTOP);
+        QElapsedTimer took;
+        took.start();
+        try {
+            server->ReadTable(dir_ + "/Список.xlsx");
+            QFAIL("read from a stopped office");
+        } catch (const office::OfficeError& e) {
+            QCOMPARE(e.Kind(), office::Failure::OfficeHung);
+            QVERIFY2(e.Message().contains(QStringLiteral("при чтении таблицы")) &&
+                         e.Message().contains(QStringLiteral("Откройте таблицу ещё раз")),
+                     qPrintable(e.Message()));
+        }
+        QVERIFY(took.elapsed() < 30'000);
+        QCOMPARE(server->ReadTable(dir_ + "/Список.xlsx"), kExpected);
+    }
 };
 
 QTEST_MAIN(TestOfficeTables)
