@@ -8,6 +8,7 @@
 #include "util/Exceptions.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -23,7 +24,8 @@ QString StartFolder(const QString& fileName, const QString& documentsFolder) {
 [[noreturn]] void TableTooLong(const QString& path, qsizetype characters, qsizetype capacity) {
     throw EOutOfResources(QStringLiteral("Text exceeds memo capacity\nТаблица не открыта: её строки «%1» — %2 знаков, "
                                          "а список вмещает не больше %3. Разделите таблицу на несколько поменьше")
-                              .arg(path, QString::number(characters), QString::number(capacity)));
+                              .arg(path, QLocale(QLocale::Russian).toString(qint64(characters)),
+                                   QLocale(QLocale::Russian).toString(qint64(capacity))));
 }
 
 // The rows of a spreadsheet: a CSV file read here, in the encoding a list file would be read in;

@@ -4,6 +4,7 @@
 
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
 #include <QUrl>
 #include <QScrollBar>
@@ -50,8 +51,8 @@ void TMemo::SetText(const QString& text) {
     if (text.size() > Capacity)
         throw EOutOfResources(QStringLiteral("Text exceeds memo capacity\nТекст не помещается в список: в нём %1 "
                                              "знаков, а список вмещает не больше %2. Разделите список на части")
-                                  .arg(text.size())
-                                  .arg(Capacity));
+                                  .arg(QLocale(QLocale::Russian).toString(qint64(text.size())),
+                                       QLocale(QLocale::Russian).toString(qint64(Capacity))));
     QString plain;
     plain.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
