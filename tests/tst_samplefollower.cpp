@@ -149,6 +149,8 @@ void TstSampleFollower::linesAndTemplatesThatNeedNoOffice_data() {
     QTest::addColumn<QString>("shown");
     QTest::newRow("blank line") << QStringLiteral("   ") << QStringLiteral("ok") << QStringLiteral("Blank");
     QTest::newRow("empty line") << QString() << QStringLiteral("ok") << QStringLiteral("Blank");
+    QTest::newRow("a note, never printed") << QStringLiteral("  # отдел кадров") << QStringLiteral("ok")
+                                           << QStringLiteral("Message:Примечание: эта строка не печатается");
     QTest::newRow("no template") << QStringLiteral("Иванов") << QStringLiteral("  ")
                                  << QStringLiteral("Message:Файл документа-шаблона не задан !");
     QTest::newRow("template missing") << QStringLiteral("Иванов") << QStringLiteral("/нет/такого.doc")
@@ -168,6 +170,9 @@ void TstSampleFollower::linesAndTemplatesThatNeedNoOffice() {
     QTRY_COMPARE_WITH_TIMEOUT(fx.view.Shown().last(), shown, 5000);
     QVERIFY(fx.log.requests.isEmpty());
     QVERIFY(!fx.view.outdated);
+    // The title names nobody for a line that names nobody.
+    if (shown == QStringLiteral("Blank") || shown.startsWith(QStringLiteral("Message:Примечание")))
+        QCOMPARE(fx.view.calls.filter(QStringLiteral("Person:")).last(), QStringLiteral("Person:"));
 }
 
 void TstSampleFollower::outdatedWhileTheNextIsMade() {

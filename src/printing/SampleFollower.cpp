@@ -1,5 +1,6 @@
 #include "printing/SampleFollower.h"
 
+#include "files/ListFile.h"
 #include "printing/Merge.h"
 #include "util/Text.h"
 
@@ -71,11 +72,14 @@ void SampleFollower::Update() {
     stale_ = false;
     const SampleInputs inputs = wanted_;
     const QString person = PersonOf(inputs.line);
-    view_.ShowPerson(person);
+    const bool note = IsNoteLine(person);
+    view_.ShowPerson(note ? QString() : person);
     // What the print command would say before it asks anything of the office.
     const QString templatePath = TrimSpaces(inputs.templatePath);
     if (person.isEmpty())
         view_.ShowBlank();
+    else if (note)
+        view_.ShowMessage(QStringLiteral("Примечание: эта строка не печатается"));
     else if (templatePath.isEmpty())
         view_.ShowMessage(QStringLiteral("Файл документа-шаблона не задан !"));
     else if (!QFileInfo(templatePath).isFile())

@@ -1,7 +1,8 @@
 #pragma once
 // What the sample window shows, following the list: the greeting of the line under the cursor once
 // the cursor rests there, made again when the line, the template path or the template file change.
-// One sample is made at a time; whatever the cursor passed over meanwhile is never made.
+// One sample is made at a time; whatever the cursor passed over meanwhile is never made. A line the
+// print would not print (blank, a note) and a template it would refuse are told without the office.
 #include "office/Sample.h"
 
 #include <QByteArray>

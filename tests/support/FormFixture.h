@@ -1,8 +1,11 @@
 #pragma once
 // A main window living in a temporary executable folder, with the recording office behind it and
-// the recording sample maker behind its sample window.
+// the recording sample maker behind its sample window. Its user's home is a folder inside it too,
+// so that what the window keeps for its user (a list kept at a signal, the documents folder) never
+// reaches the real one.
 #include "app/Form1.h"
 #include "os/ExePath.h"
+#include "os/Folders.h"
 #include "support/FakeOffice.h"
 #include "support/FakeSamples.h"
 #include "support/Files.h"
@@ -19,6 +22,9 @@ struct FormFixture {
     std::unique_ptr<TForm1> form;
 
     QString ExeDir() const { return dir.path() + u'/'; }
+    QString Home() const { return dir.path() + QStringLiteral("/home/"); }
+    // Where the window keeps a list at an end nobody could be asked about.
+    QString StateDir() const { return Home() + QStringLiteral(".local/state/velmora/"); }
     QString Ini() const { return ExeDir() + QStringLiteral("Velmora.ini"); }
 
     // Writes the settings file (lines joined with CR LF, as Windows-1251 bytes) before the window exists.
@@ -33,6 +39,11 @@ struct FormFixture {
     }
 
     TForm1& Create() {
+        QDir().mkpath(Home());
+        FolderEnvironment env = FolderEnvironment::FromProcess();
+        env.home = dir.path() + QStringLiteral("/home");
+        env.configHome = env.dataHome = env.cacheHome = env.stateHome = QString();
+        SetFolderEnvironmentForTesting(&env);
         SetExecutablePathForTesting(ExeDir() + QStringLiteral("velmora"));
         form = std::make_unique<TForm1>(std::make_unique<FakeOffice>(office), std::make_unique<FakeSamples>(samples));
         return *form;
@@ -40,5 +51,6 @@ struct FormFixture {
     ~FormFixture() {
         form.reset();
         SetExecutablePathForTesting(QString());
+        SetFolderEnvironmentForTesting(nullptr);
     }
 };

@@ -4,6 +4,10 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 class QAction;
 
 class TMemo : public QPlainTextEdit {
@@ -28,12 +32,24 @@ public:
     // Commands of the program offered in the editor's context menu, after the editing ones.
     void AddContextAction(QAction* action) { contextActions_ << action; }
 
+    // The first and last line (0-based) that the selection touches; nothing without a selection.
+    // A selection that ends at the very start of a line (whole lines picked with Shift+Down)
+    // does not touch that line.
+    std::optional<std::pair<int, int>> SelectedLines() const;
+
+    // A file dropped on the editor (the first local file of the drop), instead of its name as
+    // text. Called from the drop event: it must not raise.
+    std::function<void(const QString& path)> OnFileDropped;
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Every break the user makes is a line break of the list: Shift+Enter and pasted line or
     // paragraph separators too.
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QList<QAction*> contextActions_;
