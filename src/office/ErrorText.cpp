@@ -66,6 +66,7 @@ QString While(Operation op) {
     case Operation::ShowingWindow: return QStringLiteral("при показе своего окна");
     case Operation::HidingWindow: return QStringLiteral("при скрытии своего окна");
     case Operation::LookingAtWindow: return QStringLiteral("при проверке своего окна");
+    case Operation::Searching: return QStringLiteral("при поиске меток в документе");
     }
     return {};
 }

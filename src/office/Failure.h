@@ -27,6 +27,7 @@ enum class Operation {
     ShowingWindow,
     HidingWindow,
     LookingAtWindow,
+    Searching, // for the markers a template holds
 };
 
 enum class Failure {

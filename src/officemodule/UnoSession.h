@@ -20,6 +20,7 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/DateTime.hpp>
@@ -158,6 +159,9 @@ struct DocumentParts {
     bool frameKnown = false;
     Reference<css::frame::XFrame> frame;
     std::unique_ptr<KeptState> kept; // set by Remember
+    // The text of every table cell reachable from the body, nested ones included, found once
+    // (see Patterns.cpp).
+    std::optional<std::vector<Reference<css::text::XText>>> mainCells;
 };
 
 // The session over UNO.
@@ -179,6 +183,9 @@ public:
     std::optional<bool> WindowVisible(SessionDocument& doc) override;
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
     bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) override;
+    QStringList FindAll(SessionDocument& doc, const QString& pattern) override;
+    int ReplaceAll(SessionDocument& doc, const QString& pattern,
+                   const std::function<QString(const QString&)>& valueOf) override;
     void StoreAs(SessionDocument& doc, const QString& url) override;
     PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
                       const QString& printer) override;
@@ -193,6 +200,8 @@ private:
     // Runs f, turning a UNO failure into the layer's error with these facts.
     template <class F>
     auto Guard(FailureFacts facts, F&& f) -> decltype(f());
+    // The matches of `pattern` that lie in the main text.
+    std::vector<Reference<css::text::XTextRange>> MainTextMatches(DocumentParts& d, const QString& pattern);
     // Stores the document as `url` with `filter`, every question of the office answered no.
     void Store(DocumentParts& d, const QString& url, const char* filter);
 
