@@ -1,5 +1,6 @@
 #include "files/IniFile.h"
 
+#include "files/FileTurn.h"
 #include "os/ReplaceFile.h"
 #include "util/Exceptions.h"
 #include "util/Cp1251.h"
@@ -9,9 +10,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
+
+// The file's text: Windows-1251 bytes, or UTF-8 after a byte-order mark once a value needed it.
+bool IsUtf8(const QByteArray& data) { return data.startsWith(kUtf8Bom); }
+
+QString DecodeIn(const QByteArray& data, QByteArrayView bytes) {
+    return IsUtf8(data) ? QString::fromUtf8(bytes) : DecodeCp1251(bytes);
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -37,9 +53,9 @@ qsizetype IndexIn(const QByteArray& data, char ch, qsizetype begin, qsizetype en
 
 bool NameEquals(const QByteArray& data, Span name, const QString& wanted) {
     // Case folding keeps the length of every character the code page has.
-    if (name.size() != wanted.size())
+    if (!IsUtf8(data) && name.size() != wanted.size())
         return false;
-    return DecodeCp1251(QByteArrayView(data.constData() + name.begin, name.size()))
+    return DecodeIn(data, QByteArrayView(data.constData() + name.begin, name.size()))
                .compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
@@ -56,7 +72,7 @@ struct Location {
 Location Find(const QByteArray& data, const QString& section, const QString& key) {
     Location loc;
     bool inSection = false;
-    qsizetype pos = 0;
+    qsizetype pos = IsUtf8(data) ? kUtf8Bom.size() : 0;
     const qsizetype size = data.size();
     while (pos < size) {
         qsizetype lf = data.indexOf('\n', pos);
@@ -99,12 +115,32 @@ Location Find(const QByteArray& data, const QString& section, const QString& key
     return loc;
 }
 
+// False with errno set when the file cannot be read (a folder in its place gives EISDIR).
 bool ReadWholeFile(const QString& file, QByteArray& data) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    data = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    data.clear();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        data.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, n);
+    }
+    ::close(fd);
+    return true;
 }
 
 QString Unquote(QString v) {
@@ -129,15 +165,51 @@ QString CannotStoreMessage(const QString& file, const QString& section, const QS
         .arg(file, section, key, value, reason);
 }
 
-// Why the text cannot stand in the file, or an empty text when it can.
+// A surrogate without its partner has no form in either encoding; -1 when there is none.
+qsizetype FirstLoneSurrogate(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+// Why the text cannot stand in the file, or an empty text when it can. A character that
+// Windows-1251 lacks is no reason: the file is then written in UTF-8.
 QString CannotStoreReason(const QString& text) {
-    qsizetype bad = -1;
-    const QByteArray bytes = EncodeCp1251(text, &bad);
-    if (bad >= 0)
-        return QStringLiteral("знак %1 нельзя сохранить в кодировке Windows-1251").arg(CharacterName(text, bad));
-    if (bytes.contains('\r') || bytes.contains('\n'))
+    if (const qsizetype bad = FirstLoneSurrogate(text); bad >= 0)
+        return QStringLiteral("знак %1 нельзя сохранить в файле настроек").arg(CharacterName(text, bad));
+    if (text.contains(u'\r') || text.contains(u'\n'))
         return QStringLiteral("перевод строки нельзя сохранить в файле настроек");
     return {};
+}
+
+// The file's bytes in UTF-8 after a byte-order mark (from Windows-1251 unless they are so already).
+QByteArray AsUtf8(const QByteArray& data) {
+    if (IsUtf8(data))
+        return data;
+    return kUtf8Bom.toByteArray() + DecodeCp1251(data).toUtf8();
+}
+
+// Windows-1251 while every character of the file has a byte there; UTF-8 after a mark otherwise.
+QByteArray InBestEncoding(const QByteArray& data) {
+    if (!IsUtf8(data))
+        return data;
+    qsizetype bad = -1;
+    const QByteArray narrow = EncodeCp1251(QString::fromUtf8(QByteArrayView(data).sliced(kUtf8Bom.size())), &bad);
+    return bad < 0 ? narrow : data;
+}
+
+[[noreturn]] void CannotWrite(const QString& file, int error) {
+    throw EIniFileException(QStringLiteral("Unable to write to ") + file, error);
+}
+
+void WriteWhole(const QString& file, const QByteArray& data) {
+    const FileWrite written = ReplaceFileContent(file, data);
+    if (!written.Ok())
+        CannotWrite(file, written.error);
 }
 
 // The message a write of the value raises, or an empty text when it can be written. The value
@@ -155,14 +227,23 @@ void WriteValue(const QString& file, const QString& section, const QString& key,
     const QString problem = StoreProblem(file, section, key, value);
     if (!problem.isEmpty())
         throw EIniFileException(problem);
-    const QByteArray sectionBytes = EncodeCp1251(section);
-    const QByteArray keyBytes = EncodeCp1251(key);
-    const QByteArray valueBytes = EncodeCp1251(WrittenForm(value));
-    const QByteArray entry = keyBytes + '=' + valueBytes;
-
+    const FileTurn turn(file, O_RDONLY);
     QByteArray data;
     if (QFileInfo::exists(file) && !ReadWholeFile(file, data))
-        throw EIniFileException(QStringLiteral("Unable to write to ") + file); // never drop what we cannot read
+        CannotWrite(file, errno); // never drop what we cannot read
+
+    const QString written = WrittenForm(value);
+    bool fits = true;
+    for (const QString& text : {section, key, written}) {
+        qsizetype bad = -1;
+        EncodeCp1251(text, &bad);
+        fits = fits && bad < 0;
+    }
+    if (!fits)
+        data = AsUtf8(data);
+    auto encode = [&](const QString& text) { return IsUtf8(data) ? text.toUtf8() : EncodeCp1251(text); };
+    const QByteArray sectionBytes = encode(section);
+    const QByteArray entry = encode(key) + '=' + encode(written);
 
     const Location loc = Find(data, section, key);
     if (loc.keyFound) {
@@ -186,9 +267,7 @@ void WriteValue(const QString& file, const QString& section, const QString& key,
         }
         data += '[' + sectionBytes + "]\r\n" + entry + "\r\n";
     }
-
-    if (!ReplaceFileContent(file, data).Ok())
-        throw EIniFileException(QStringLiteral("Unable to write to ") + file);
+    WriteWhole(file, InBestEncoding(data));
 }
 
 int HexDigit(QChar c) {
@@ -206,12 +285,14 @@ int HexDigit(QChar c) {
 void RemoveIniSection(const QString& file, const QString& section) {
     if (!QFileInfo::exists(file))
         return;
+    const FileTurn turn(file, O_RDONLY);
     QByteArray data;
     if (!ReadWholeFile(file, data))
-        throw EIniFileException(QStringLiteral("Unable to write to ") + file);
+        CannotWrite(file, errno);
     qsizetype start = -1, stop = -1;
-    qsizetype afterLastFilled = 0; // where the blank lines before the current line begin
-    qsizetype pos = 0;
+    const qsizetype first = IsUtf8(data) ? kUtf8Bom.size() : 0;
+    qsizetype afterLastFilled = first; // where the blank lines before the current line begin
+    qsizetype pos = first;
     const qsizetype size = data.size();
     while (pos < size) {
         qsizetype lf = data.indexOf('\n', pos);
@@ -243,8 +324,72 @@ void RemoveIniSection(const QString& file, const QString& section) {
         start = afterLastFilled;
     }
     data.remove(start, stop - start);
-    if (!ReplaceFileContent(file, data).Ok())
-        throw EIniFileException(QStringLiteral("Unable to write to ") + file);
+    WriteWhole(file, InBestEncoding(data));
+}
+
+void RemoveIniKey(const QString& file, const QString& section, const QString& key) {
+    if (!QFileInfo::exists(file))
+        return;
+    const FileTurn turn(file, O_RDONLY);
+    QByteArray data;
+    if (!ReadWholeFile(file, data))
+        CannotWrite(file, errno);
+    const Location loc = Find(data, section, key);
+    if (!loc.keyFound)
+        return;
+    qsizetype end = loc.keyLine.end;
+    if (end < data.size() && data[end] == '\r')
+        ++end;
+    if (end < data.size() && data[end] == '\n')
+        ++end;
+    data.remove(loc.keyLine.begin, end - loc.keyLine.begin);
+    WriteWhole(file, InBestEncoding(data));
+}
+
+std::optional<QList<IniEntry>> ReadIniSection(const QString& file, const QString& section) {
+    QList<IniEntry> entries;
+    QByteArray data;
+    if (!ReadWholeFile(file, data))
+        return std::nullopt;
+    bool found = false;
+    bool inSection = false;
+    qsizetype pos = IsUtf8(data) ? kUtf8Bom.size() : 0;
+    const qsizetype size = data.size();
+    while (pos < size) {
+        qsizetype lf = data.indexOf('\n', pos);
+        const qsizetype next = lf >= 0 ? lf + 1 : size;
+        qsizetype end = lf >= 0 ? lf : size;
+        if (end > pos && data[end - 1] == '\r')
+            --end;
+        const Span line = TrimBlanks(data, {pos, end});
+        pos = next;
+        if (line.size() > 0 && data[line.begin] == '[') {
+            if (inSection)
+                break;
+            qsizetype close = IndexIn(data, ']', line.begin + 1, line.end);
+            if (close < 0)
+                close = line.end;
+            inSection = NameEquals(data, TrimBlanks(data, {line.begin + 1, close}), section);
+            found = found || inSection;
+            continue;
+        }
+        if (!inSection || line.size() == 0 || data[line.begin] == ';')
+            continue;
+        const qsizetype eq = IndexIn(data, '=', line.begin, line.end);
+        if (eq < 0)
+            continue;
+        const Span name = TrimBlanks(data, {line.begin, eq});
+        const Span value = TrimBlanks(data, {eq + 1, line.end});
+        const QString key = DecodeIn(data, QByteArrayView(data.constData() + name.begin, name.size()));
+        if (std::any_of(entries.begin(), entries.end(),
+                        [&](const IniEntry& e) { return e.key.compare(key, Qt::CaseInsensitive) == 0; }))
+            continue; // of duplicate keys the first one counts
+        QString v = DecodeIn(data, QByteArrayView(data.constData() + value.begin, value.size()));
+        entries.push_back({key, Unquote(v.isNull() ? QStringLiteral("") : v).left(IniValueLimit)});
+    }
+    if (!found)
+        return std::nullopt;
+    return entries;
 }
 
 std::optional<IniValueSpan> FindIniValue(const QByteArray& data, const QString& section, const QString& key) {
@@ -261,7 +406,7 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
     const Location loc = Find(data, section, key);
     if (!loc.keyFound)
         return {};
-    QString v = DecodeCp1251(QByteArrayView(data.constData() + loc.value.begin, loc.value.size()));
+    QString v = DecodeIn(data, QByteArrayView(data.constData() + loc.value.begin, loc.value.size()));
     if (v.isNull())
         v = QStringLiteral("");
     return Unquote(v).left(IniValueLimit);
