@@ -66,7 +66,7 @@ void TstMarkers::templateKind() {
     QFETCH(bool, onlyFirstColumn);
     const TemplateMarkers t = TemplateMarkers::FromFound(found);
     QStringList texts;
-    for (const Marker& m : t.Markers())
+    for (const TemplateMarker& m : t.Markers())
         texts << m.text;
     QCOMPARE(texts, markers);
     QCOMPARE(t.OnlyFirstColumn(), onlyFirstColumn);
@@ -113,7 +113,7 @@ void TstMarkers::values() {
         const QString text = pair.section(u'=', 0, 0);
         const QString value = pair.section(u'=', 1);
         found << text;
-        const std::optional<Marker> m = ReadMarker(text);
+        const std::optional<TemplateMarker> m = ReadMarker(text);
         QVERIFY(m);
         const std::optional<QString> got = r.ValueOf(*m);
         if (value == u"-") {

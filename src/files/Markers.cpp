@@ -10,7 +10,7 @@ const QString kPatronymic = QStringLiteral("Отчество");
 
 } // namespace
 
-bool Marker::SameAs(const Marker& other) const {
+bool TemplateMarker::SameAs(const TemplateMarker& other) const {
     if (kind != other.kind)
         return false;
     switch (kind) {
@@ -28,27 +28,27 @@ QString MarkerPattern() {
     return QStringLiteral("@(?:[1-9]|%1|%2|%3|\\{[^{}|]*\\|[^{}|]*\\})").arg(kSurname, kName, kPatronymic);
 }
 
-std::optional<Marker> ReadMarker(const QString& text) {
+std::optional<TemplateMarker> ReadMarker(const QString& text) {
     if (text.size() < 2 || text.front() != u'@')
         return std::nullopt;
-    Marker m;
+    TemplateMarker m;
     m.text = text;
     const QStringView rest = QStringView(text).mid(1);
     if (rest.size() == 1 && rest.front() >= u'1' && rest.front() <= u'9') {
-        m.kind = Marker::Column;
+        m.kind = TemplateMarker::Column;
         m.column = rest.front().unicode() - u'0';
         return m;
     }
     if (rest.compare(kSurname, Qt::CaseInsensitive) == 0) {
-        m.kind = Marker::Surname;
+        m.kind = TemplateMarker::Surname;
         return m;
     }
     if (rest.compare(kName, Qt::CaseInsensitive) == 0) {
-        m.kind = Marker::Name;
+        m.kind = TemplateMarker::Name;
         return m;
     }
     if (rest.compare(kPatronymic, Qt::CaseInsensitive) == 0) {
-        m.kind = Marker::Patronymic;
+        m.kind = TemplateMarker::Patronymic;
         return m;
     }
     if (rest.size() >= 3 && rest.front() == u'{' && rest.back() == u'}') {
@@ -56,7 +56,7 @@ std::optional<Marker> ReadMarker(const QString& text) {
         const qsizetype bar = inner.indexOf(u'|');
         if (bar < 0 || inner.indexOf(u'|', bar + 1) >= 0 || inner.contains(u'{') || inner.contains(u'}'))
             return std::nullopt;
-        m.kind = Marker::Form;
+        m.kind = TemplateMarker::Form;
         m.man = inner.left(bar).toString();
         m.woman = inner.mid(bar + 1).toString();
         return m;
@@ -67,11 +67,11 @@ std::optional<Marker> ReadMarker(const QString& text) {
 TemplateMarkers TemplateMarkers::FromFound(const QStringList& found) {
     TemplateMarkers t;
     for (const QString& text : found) {
-        const std::optional<Marker> m = ReadMarker(text);
+        const std::optional<TemplateMarker> m = ReadMarker(text);
         if (!m)
             continue;
         bool known = false;
-        for (const Marker& have : t.markers_)
+        for (const TemplateMarker& have : t.markers_)
             known = known || have.SameAs(*m);
         if (!known)
             t.markers_ << *m;
@@ -80,8 +80,8 @@ TemplateMarkers TemplateMarkers::FromFound(const QStringList& found) {
 }
 
 bool TemplateMarkers::OnlyFirstColumn() const {
-    for (const Marker& m : markers_)
-        if (m.kind != Marker::Column || m.column != 1)
+    for (const TemplateMarker& m : markers_)
+        if (m.kind != TemplateMarker::Column || m.column != 1)
             return false;
     return true;
 }
@@ -100,22 +100,22 @@ RecipientLine::RecipientLine(const QString& line) : columns_(SplitColumns(line))
     sex_ = disagree ? Sex::Unknown : named != Sex::Unknown ? named : name_.sex;
 }
 
-std::optional<QString> RecipientLine::ValueOf(const Marker& marker) const {
+std::optional<QString> RecipientLine::ValueOf(const TemplateMarker& marker) const {
     auto given = [](const QString& value) -> std::optional<QString> {
         if (value.isEmpty())
             return std::nullopt;
         return value;
     };
     switch (marker.kind) {
-    case Marker::Column:
+    case TemplateMarker::Column:
         return given(columns_.value(marker.column - 1));
-    case Marker::Surname:
+    case TemplateMarker::Surname:
         return given(name_.surname);
-    case Marker::Name:
+    case TemplateMarker::Name:
         return given(name_.name);
-    case Marker::Patronymic:
+    case TemplateMarker::Patronymic:
         return given(name_.patronymic);
-    case Marker::Form:
+    case TemplateMarker::Form:
         if (sex_ == Sex::Unknown)
             return std::nullopt;
         return sex_ == Sex::Man ? marker.man : marker.woman;
@@ -124,7 +124,7 @@ std::optional<QString> RecipientLine::ValueOf(const Marker& marker) const {
 }
 
 QString RecipientLine::ValueOfFound(const QString& found) const {
-    if (const std::optional<Marker> m = ReadMarker(found))
+    if (const std::optional<TemplateMarker> m = ReadMarker(found))
         if (const std::optional<QString> value = ValueOf(*m))
             return *value;
     return found;
@@ -132,7 +132,7 @@ QString RecipientLine::ValueOfFound(const QString& found) const {
 
 QStringList RecipientLine::Lacking(const TemplateMarkers& markers) const {
     QStringList lacking;
-    for (const Marker& m : markers.Markers())
+    for (const TemplateMarker& m : markers.Markers())
         if (!ValueOf(m))
             lacking << m.text;
     return lacking;

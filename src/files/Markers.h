@@ -13,7 +13,10 @@
 #include <QStringList>
 #include <optional>
 
-struct Marker {
+// The one marker of old: its template is merged as it always was.
+inline constexpr const char* kFirstColumnMarker = "@1";
+
+struct TemplateMarker {
     enum Kind { Column, Surname, Name, Patronymic, Form };
     Kind kind = Column;
     int column = 0;    // Column: 1 to 9
@@ -22,14 +25,14 @@ struct Marker {
     QString text;      // as the template writes it
 
     // The same marker, whatever the case of its letters; a form by its two texts.
-    bool SameAs(const Marker& other) const;
+    bool SameAs(const TemplateMarker& other) const;
 };
 
 // The regular expression (the office's, any case) that finds every marker.
 QString MarkerPattern();
 
 // The marker a found text is, or nothing when it is none (any case for the names' markers).
-std::optional<Marker> ReadMarker(const QString& text);
+std::optional<TemplateMarker> ReadMarker(const QString& text);
 
 // The distinct markers of a template, in the order they were found.
 class TemplateMarkers {
@@ -38,12 +41,12 @@ public:
     // From the texts the pattern found in the template; texts that are no marker are left out.
     static TemplateMarkers FromFound(const QStringList& found);
 
-    const QList<Marker>& Markers() const { return markers_; }
+    const QList<TemplateMarker>& Markers() const { return markers_; }
     // None, or "@1" alone: the template is merged as it always was.
     bool OnlyFirstColumn() const;
 
 private:
-    QList<Marker> markers_;
+    QList<TemplateMarker> markers_;
 };
 
 // One line of the list as the markers read it.
@@ -61,7 +64,7 @@ public:
 
     // What the line gives for the marker: nothing when it lacks it (a column it has not, or an
     // empty one; name parts or a sex that cannot be told).
-    std::optional<QString> ValueOf(const Marker& marker) const;
+    std::optional<QString> ValueOf(const TemplateMarker& marker) const;
     // For a text the office found: its value, or the text itself when it is no marker the line
     // can fill (the check before a run leaves no such line to print).
     QString ValueOfFound(const QString& found) const;

@@ -12,6 +12,21 @@
 
 namespace {
 
+// The lines a box about lacking data names one by one; the rest it counts.
+constexpr int kLackingLinesTold = 10;
+// The longest text of a line the box quotes.
+constexpr qsizetype kQuotedLine = 60;
+
+QString Quoted(const QString& line) {
+    const QString text = TrimSpaces(line);
+    if (text.size() <= kQuotedLine)
+        return text;
+    qsizetype cut = kQuotedLine;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + u'…';
+}
+
 struct Flag {
     bool& value;
     explicit Flag(bool& v) : value(v) { value = true; }
@@ -71,6 +86,18 @@ void PrintRun::Execute() {
     keptLine_ = -1;
     keepPlace_ = true;
 
+    // The lines that lack what the template's markers ask for are told before anything prints.
+    allMarkers_ = false;
+    skipped_.clear();
+    if (NextNameIn(lines, first - 1) < lines.size()) {
+        const TemplateMarkers markers = merge_.TemplateMarkersOf(view_.CurrentMergeOptions());
+        if (stopped_ || stopRequested_)
+            return; // closed or stopped while the office looked at the template
+        allMarkers_ = !markers.OnlyFirstColumn();
+        if (allMarkers_ && !SkipLacking(lines, first, markers))
+            return;
+    }
+
     // A place that cannot be kept is told before anything prints: a run broken off could not
     // carry on then.
     if (const int firstName = NextNameIn(lines, first - 1); firstName < lines.size()) {
@@ -104,9 +131,9 @@ int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
     if (kept.line < 1 || kept.line > lines.size() || kept.list != fingerprint)
         return 0;
     const int at = kept.line - 1;
-    const QString name = TrimSpaces(lines[at]);
-    if (name.isEmpty())
+    if (TrimSpaces(lines[at]).isEmpty())
         return 0;
+    const QString name = RecipientLine(lines[at]).Person();
     // Going on from the first name is starting afresh: nothing to ask.
     bool namesBefore = false;
     for (int i = 0; i < at && !namesBefore; ++i)
@@ -143,12 +170,16 @@ PrintRun::Outcome PrintRun::Run(int first) {
         if (interrupted())
             return why(); // this name is not begun
         view_.HighlightRunItem(index);
-        const QString name = TrimSpaces(view_.RunListItem(index));
-        if (name.isEmpty())
+        const QString item = view_.RunListItem(index);
+        if (TrimSpaces(item).isEmpty() || skipped_.contains(index))
             continue;
+        const RecipientLine line(item);
+        const QString name = line.Person(); // column 1 names the person
         // Kept before the name is printed: a program ended meanwhile goes on with this name.
         KeepPlaceAt(index);
-        if (!merge_.PrintGreeting(view_.CurrentMergeOptions(), QString::fromLatin1(Marker), name)) {
+        const bool merged = allMarkers_ ? merge_.PrintGreeting(view_.CurrentMergeOptions(), line)
+                                        : merge_.PrintGreeting(view_.CurrentMergeOptions(), QString::fromLatin1(Marker), name);
+        if (!merged) {
             failed = true;
             index = view_.RunListCount() + 1;
         } else {
@@ -177,16 +208,38 @@ PrintRun::Outcome PrintRun::Run(int first) {
 int PrintRun::NextName(int after) const {
     const int count = view_.RunListCount();
     for (int i = after + 1; i < count; ++i)
-        if (!TrimSpaces(view_.RunListItem(i)).isEmpty())
+        if (!TrimSpaces(view_.RunListItem(i)).isEmpty() && !skipped_.contains(i))
             return i;
     return count;
 }
 
-int PrintRun::NextNameIn(const QStringList& lines, int after) {
+int PrintRun::NextNameIn(const QStringList& lines, int after) const {
     for (int i = after + 1; i < lines.size(); ++i)
-        if (!TrimSpaces(lines[i]).isEmpty())
+        if (!TrimSpaces(lines[i]).isEmpty() && !skipped_.contains(i))
             return i;
     return int(lines.size());
+}
+
+bool PrintRun::SkipLacking(const QStringList& lines, int first, const TemplateMarkers& markers) {
+    QStringList told;
+    for (int i = first; i < lines.size(); ++i) {
+        if (TrimSpaces(lines[i]).isEmpty())
+            continue;
+        const QStringList lacking = RecipientLine(lines[i]).Lacking(markers);
+        if (lacking.isEmpty())
+            continue;
+        skipped_.insert(i);
+        if (told.size() < kLackingLinesTold)
+            told << QStringLiteral("строка %1 «%2»: нет ").arg(QString::number(i + 1), Quoted(lines[i])) +
+                        lacking.join(QStringLiteral(", "));
+    }
+    if (skipped_.isEmpty())
+        return true;
+    QString text = QStringLiteral("В строках списка не хватает данных для шаблона :\n") + told.join(u'\n');
+    if (skipped_.size() > told.size())
+        text += QStringLiteral("\n… и ещё %1").arg(skipped_.size() - told.size());
+    text += QStringLiteral("\nПропустить эти строки и печатать остальные ?");
+    return prompts_.Confirm(text);
 }
 
 void PrintRun::KeepPlaceAt(int index) { KeepLine(index < view_.RunListCount() ? index + 1 : 0); }

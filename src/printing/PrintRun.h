@@ -5,6 +5,7 @@
 #include "printing/RunPlace.h"
 #include "printing/RunPrompts.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -92,7 +93,10 @@ private:
     void KeepLine(int line); // 1-based; 0 for "nothing left"
     // The first non-blank line after `after`, or the count when there is none.
     int NextName(int after) const;
-    static int NextNameIn(const QStringList& lines, int after);
+    int NextNameIn(const QStringList& lines, int after) const;
+    // Asks whether to print without the lines from `first` on that lack what the markers ask
+    // for (kept in skipped_); true to print (also when none lacks anything), false to cancel.
+    bool SkipLacking(const QStringList& lines, int first, const TemplateMarkers& markers);
 
     IPrintRunView& view_;
     MergeStep& merge_;
@@ -106,6 +110,10 @@ private:
     QString fingerprint_;
     int keptLine_ = -1;
     bool keepPlace_ = false;
+    // The template holds markers besides "@1": every one is replaced, and the lines that lack
+    // what they ask for are left out.
+    bool allMarkers_ = false;
+    QSet<int> skipped_;
 };
 
 inline constexpr const char* Marker = "@1";
