@@ -9,7 +9,6 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
@@ -78,28 +77,19 @@ void ReplaceKeepingFirst(const Reference<css::text::XTextRange>& range, sal_Int3
     cursor->setString(value);
 }
 
-// All the replaces of one name as one step to undo, and the document's views told once at the
-// end rather than at each change (which halves what a replace costs).
-class OneStep {
+// The document's views told once, at the end, rather than at each replace: a replace costs about
+// half then. (One step to undo for all would be cheaper still to undo, yet the print that follows
+// takes longer than the undos it saves.)
+class ViewsLocked {
 public:
-    OneStep(const Reference<css::lang::XComponent>& component, Reference<css::document::XUndoManager> undo)
-        : model_(component, UNO_QUERY), undo_(std::move(undo)) {
-        if (!undo_.is())
-            if (Reference<css::document::XUndoManagerSupplier> supplier{component, UNO_QUERY}; supplier.is())
-                undo_ = supplier->getUndoManager();
-        if (undo_.is() && !undo_->isLocked()) {
-            undo_->enterUndoContext("Velmora");
-            entered_ = true;
-        }
+    explicit ViewsLocked(const Reference<css::lang::XComponent>& component) : model_(component, UNO_QUERY) {
         if (model_.is())
             model_->lockControllers();
     }
-    ~OneStep() {
+    ~ViewsLocked() {
         try {
             if (model_.is())
                 model_->unlockControllers();
-            if (entered_)
-                undo_->leaveUndoContext();
         } catch (const css::uno::Exception&) {
             // The office went away meanwhile: the call's own error tells of it.
         }
@@ -107,52 +97,51 @@ public:
 
 private:
     Reference<css::frame::XModel> model_;
-    Reference<css::document::XUndoManager> undo_;
-    bool entered_ = false;
 };
 
 } // namespace
 
-std::vector<Reference<css::text::XTextRange>> UnoSession::MainTextMatches(DocumentParts& d, const QString& pattern) {
+Reference<css::container::XIndexAccess> UnoSession::Search(DocumentParts& d, const QString& pattern) {
     if (!d.searchable.is()) {
         d.searchable.set(d.component, UNO_QUERY_THROW);
         d.body = Reference<css::text::XTextDocument>(d.component, UNO_QUERY_THROW)->getText();
     }
-    // Literal case ignored, as a plain find; the search sees each paragraph's text whatever
-    // formatting runs it is made of.
-    Reference<css::util::XSearchDescriptor> descriptor = d.searchable->createSearchDescriptor();
-    descriptor->setSearchString(ToOU(pattern));
-    Reference<css::beans::XPropertySet>(descriptor, UNO_QUERY_THROW)->setPropertyValue("SearchRegularExpression", Any(true));
-    const Reference<css::container::XIndexAccess> found = d.searchable->findAll(descriptor);
-    std::vector<Reference<css::text::XTextRange>> matches;
-    const sal_Int32 count = found.is() ? found->getCount() : 0;
-    for (sal_Int32 i = 0; i < count; ++i) {
-        Reference<css::text::XTextRange> range(found->getByIndex(i), UNO_QUERY);
-        if (!range.is())
-            continue;
-        // Frames, headers, footers and notes are found too (before the body): not the main text.
-        const Reference<css::text::XText> where = range->getText();
-        bool main = where == d.body;
-        if (!main && Reference<css::table::XCell>(where, UNO_QUERY).is()) {
-            if (!d.mainCells)
-                d.mainCells = CellsOf(d.body);
-            for (const auto& cell : *d.mainCells)
-                if ((main = cell == where))
-                    break;
-        }
-        if (main)
-            matches.push_back(range);
+    // Case ignored, as a plain find; the search sees each paragraph's text whatever formatting
+    // runs it is made of. Frames, headers, footers and notes are searched too (before the body).
+    if (!d.patternSearch.is() || d.patternSearched != pattern) {
+        d.patternSearch = d.searchable->createSearchDescriptor();
+        d.patternSearch->setSearchString(ToOU(pattern));
+        Reference<css::beans::XPropertySet>(d.patternSearch, UNO_QUERY_THROW)
+            ->setPropertyValue("SearchRegularExpression", Any(true));
+        d.patternSearched = pattern;
     }
-    return matches;
+    return d.searchable->findAll(d.patternSearch);
+}
+
+bool UnoSession::IsMainText(DocumentParts& d, const Reference<css::text::XText>& where) {
+    if (where == d.body)
+        return true;
+    if (!Reference<css::table::XCell>(where, UNO_QUERY).is())
+        return false;
+    if (!d.mainCells)
+        d.mainCells = CellsOf(d.body);
+    for (const auto& cell : *d.mainCells)
+        if (cell == where)
+            return true;
+    return false;
 }
 
 QStringList UnoSession::FindAll(SessionDocument& doc, const QString& pattern) {
     if (pattern.isEmpty())
         return {};
     return Guard({.operation = Operation::Searching}, [&] {
+        DocumentParts& d = doc.Parts();
         QStringList texts;
-        for (const auto& range : MainTextMatches(doc.Parts(), pattern))
-            texts << FromOU(range->getString());
+        const Reference<css::container::XIndexAccess> found = Search(d, pattern);
+        for (sal_Int32 i = 0, count = found.is() ? found->getCount() : 0; i < count; ++i)
+            if (Reference<css::text::XTextRange> range(found->getByIndex(i), UNO_QUERY); range.is())
+                if (IsMainText(d, range->getText()))
+                    texts << FromOU(range->getString());
         return texts;
     });
 }
@@ -163,21 +152,52 @@ int UnoSession::ReplaceAll(SessionDocument& doc, const QString& pattern,
         return 0;
     return Guard({.operation = Operation::Replacing}, [&] {
         DocumentParts& d = doc.Parts();
-        const auto matches = MainTextMatches(d, pattern);
+        KeptState* kept = d.kept.get();
+        const bool pristine = kept && kept->pristine;
+        const Reference<css::container::XIndexAccess> found = Search(d, pattern);
+        const sal_Int32 count = found.is() ? found->getCount() : 0;
+        // A kept template as loaded has the matches the last replace learnt.
+        std::vector<KeptState::Match> learnt;
+        const bool known = pristine && kept->matchesOf == pattern && kept->matches.size() == std::size_t(count);
+        if (known)
+            learnt = kept->matches;
+        std::vector<std::pair<Reference<css::text::XTextRange>, KeptState::Match>> matches;
+        for (sal_Int32 i = 0; i < count; ++i) {
+            Reference<css::text::XTextRange> range(found->getByIndex(i), UNO_QUERY);
+            if (!range.is())
+                continue;
+            KeptState::Match m;
+            if (known) {
+                m = learnt[std::size_t(i)];
+            } else {
+                m.main = IsMainText(d, range->getText());
+                if (m.main) {
+                    m.text = range->getString();
+                    if (!d.characterProperties)
+                        d.characterProperties = CharacterProperties(range);
+                    m.split = FormattingSplit(range, *d.characterProperties);
+                }
+                learnt.push_back(m);
+            }
+            if (m.main)
+                matches.emplace_back(range, m);
+        }
+        if (pristine && !known) {
+            kept->matchesOf = pattern;
+            kept->matches = std::move(learnt);
+        }
         if (matches.empty())
             return 0;
-        KeptState* kept = d.kept.get();
         if (kept) {
             kept->pristine = false;
-            kept->replaced = true; // one undo gives it all back
+            kept->replaced = true;
+            kept->replacedMore = true; // a step to undo for each
         }
-        const css::uno::Sequence<OUString> properties = CharacterProperties(matches.front());
-        OneStep step(d.component, kept ? kept->undo : Reference<css::document::XUndoManager>());
-        for (const auto& range : matches) {
-            const OUString found = range->getString();
-            const OUString value = ToOU(valueOf(FromOU(found)));
-            if (FormattingSplit(range, properties))
-                ReplaceKeepingFirst(range, found.getLength(), value);
+        ViewsLocked locked(d.component);
+        for (const auto& [range, m] : matches) {
+            const OUString value = ToOU(valueOf(FromOU(m.text)));
+            if (m.split)
+                ReplaceKeepingFirst(range, m.text.getLength(), value);
             else
                 range->setString(value);
         }
