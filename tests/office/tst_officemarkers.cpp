@@ -272,6 +272,22 @@ private slots:
         WaitForQueue();
     }
 
+    // The samples shipped beside the program: the default template holds "@1" alone; the sample
+    // of the markers addresses each person as the person.
+    void shippedSamples() {
+        const QString dir = QStringLiteral(VELMORA_BUILD_DIR);
+        QVERIFY(TemplateMarkers::FromFound(kept_->FindInDocument(dir + "/Velmora.doc", MarkerPattern())).OnlyFirstColumn());
+        const QString sample = dir + "/Velmora-markers.doc";
+        QCOMPARE(kept_->FindInDocument(sample, MarkerPattern()),
+                 (QStringList{"@1", "@2", "@{Уважаемый|Уважаемая}", "@Имя", "@Отчество"}));
+        QCOMPARE(Merge(*kept_, sample, QStringLiteral("Петрова Ольга Николаевна;главный бухгалтер"), Path("~~Tmp.doc"), true), 5);
+        const QString main = raw_->Read(Path("~~Tmp.doc")).main;
+        QVERIFY2(main.startsWith(QStringLiteral("Петрова Ольга Николаевна, главный бухгалтер\nПоздравляем!\nУважаемая Ольга Николаевна!\n")),
+                 qPrintable(main));
+        QVERIFY(!main.contains(u'@'));
+        WaitForQueue();
+    }
+
     // "@1" alone keeps its own call: the first one replaced, the second left.
     void firstColumnAloneIsReplacedOnce() {
         const QString templatePath = Template(QStringLiteral("<text:p>Дорогой @1, и снова @1.</text:p>"), "doc");
