@@ -272,6 +272,36 @@ private slots:
         WaitForQueue();
     }
 
+    // An office killed with the template kept after the search: the next search, or the name's
+    // merge, reports it once at most and then works on a fresh office.
+    void officeKilledAfterTheSearch_data() {
+        QTest::addColumn<bool>("searchAgain");
+        QTest::newRow("searched again") << true;
+        QTest::newRow("merged") << false;
+    }
+
+    void officeKilledAfterTheSearch() {
+        QFETCH(bool, searchAgain);
+        const QString templatePath = Template(kBody, "doc", kHeader);
+        QCOMPARE(kept_->FindInDocument(templatePath, MarkerPattern()).size(), 11);
+        KillOffice(*kept_);
+        int errors = 0;
+        int found = -1;
+        for (int i = 0; i < 2 && found < 0; ++i) {
+            try {
+                found = searchAgain ? int(kept_->FindInDocument(templatePath, MarkerPattern()).size())
+                                    : Merge(*kept_, templatePath, QStringLiteral("Иванов Иван Иванович;x;y"), Path("~~Tmp.doc"));
+            } catch (const EOleException& e) {
+                ++errors;
+                qInfo("reported once: %s", qPrintable(e.Message()));
+            }
+        }
+        QCOMPARE(found, 11);
+        QVERIFY(errors <= 1);
+        QVERIFY(kept_->Connected());
+        QVERIFY(!kept_->ActiveDocument());
+    }
+
     // The samples shipped beside the program: the default template holds "@1" alone; the sample
     // of the markers addresses each person as the person.
     void shippedSamples() {
