@@ -33,11 +33,6 @@ const QString ListA = QStringLiteral("0123456789abcdef");
 const QString ListB = QStringLiteral("fedcba9876543210");
 const QByteArray Before("[ANY]\r\nEtalon=/t.doc\r\nListName=\r\n\r\n[DELAY]\r\nMode=0\r\nTime=1\r\n");
 
-ino_t Inode(const QString& path) {
-    struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_ino;
-}
 
 } // namespace
 

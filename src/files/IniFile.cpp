@@ -59,6 +59,59 @@ bool NameEquals(const QByteArray& data, Span name, const QString& wanted) {
                .compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
+// One line of the file: its bytes without the line break, where the next line begins, and the
+// text with the blanks around it dropped.
+struct Line {
+    Span whole;
+    qsizetype next = 0;
+    bool terminated = false;
+    Span text;
+};
+
+// Calls f(line) for each line after a byte-order mark, until f returns false.
+template <class F>
+void ForEachLine(const QByteArray& data, F&& f) {
+    qsizetype pos = IsUtf8(data) ? kUtf8Bom.size() : 0;
+    const qsizetype size = data.size();
+    while (pos < size) {
+        const qsizetype lf = data.indexOf('\n', pos);
+        Line line;
+        line.terminated = lf >= 0;
+        qsizetype end = line.terminated ? lf : size;
+        if (line.terminated && end > pos && data[end - 1] == '\r')
+            --end;
+        line.whole = {pos, end};
+        line.next = line.terminated ? lf + 1 : size;
+        line.text = TrimBlanks(data, line.whole);
+        if (!f(line))
+            return;
+        pos = line.next;
+    }
+}
+
+// The name of a section line "[name]" (blanks inside the brackets dropped); nothing for other lines.
+std::optional<Span> SectionName(const QByteArray& data, const Line& line) {
+    if (line.text.size() == 0 || data[line.text.begin] != '[')
+        return std::nullopt;
+    qsizetype close = IndexIn(data, ']', line.text.begin + 1, line.text.end);
+    if (close < 0)
+        close = line.text.end;
+    return TrimBlanks(data, {line.text.begin + 1, close});
+}
+
+// An entry line "key = value" of a section: the key and the value, blanks around them dropped.
+struct Entry {
+    Span key, value;
+};
+std::optional<Entry> EntryOf(const QByteArray& data, const Line& line) {
+    if (line.text.size() == 0 || data[line.text.begin] == ';' || data[line.text.begin] == '[')
+        return std::nullopt;
+    const qsizetype eq = IndexIn(data, '=', line.text.begin, line.text.end);
+    if (eq < 0)
+        return std::nullopt;
+    return Entry{TrimBlanks(data, {line.text.begin, eq}), TrimBlanks(data, {eq + 1, line.text.end})};
+}
+
 // Where a key lives in the file, or where it would go.
 struct Location {
     bool sectionFound = false;
@@ -72,46 +125,28 @@ struct Location {
 Location Find(const QByteArray& data, const QString& section, const QString& key) {
     Location loc;
     bool inSection = false;
-    qsizetype pos = IsUtf8(data) ? kUtf8Bom.size() : 0;
-    const qsizetype size = data.size();
-    while (pos < size) {
-        qsizetype lf = data.indexOf('\n', pos);
-        const bool terminated = lf >= 0;
-        if (!terminated)
-            lf = size;
-        qsizetype end = lf;
-        if (terminated && end > pos && data[end - 1] == '\r')
-            --end;
-        const qsizetype next = terminated ? lf + 1 : size;
-        const Span line = TrimBlanks(data, {pos, end});
-
-        if (line.size() > 0 && data[line.begin] == '[') {
+    ForEachLine(data, [&](const Line& line) {
+        if (const auto name = SectionName(data, line)) {
             if (inSection)
-                break; // only the first section of that name counts
-            qsizetype close = IndexIn(data, ']', line.begin + 1, line.end);
-            if (close < 0)
-                close = line.end;
-            if (NameEquals(data, TrimBlanks(data, {line.begin + 1, close}), section)) {
+                return false; // only the first section of that name counts
+            if (NameEquals(data, *name, section)) {
                 inSection = true;
                 loc.sectionFound = true;
-                loc.insertAt = next;
-                loc.insertAfterUnterminated = !terminated;
+                loc.insertAt = line.next;
+                loc.insertAfterUnterminated = !line.terminated;
             }
-        } else if (inSection && line.size() > 0 && data[line.begin] != ';') {
-            const qsizetype eq = IndexIn(data, '=', line.begin, line.end);
-            if (eq >= 0) {
-                loc.insertAt = next;
-                loc.insertAfterUnterminated = !terminated;
-                if (NameEquals(data, TrimBlanks(data, {line.begin, eq}), key)) {
-                    loc.keyFound = true;
-                    loc.keyLine = {pos, end};
-                    loc.value = TrimBlanks(data, {eq + 1, line.end});
-                    return loc;
-                }
+        } else if (const auto entry = inSection ? EntryOf(data, line) : std::nullopt) {
+            loc.insertAt = line.next;
+            loc.insertAfterUnterminated = !line.terminated;
+            if (NameEquals(data, entry->key, key)) {
+                loc.keyFound = true;
+                loc.keyLine = line.whole;
+                loc.value = entry->value;
+                return false;
             }
         }
-        pos = next;
-    }
+        return true;
+    });
     return loc;
 }
 
@@ -165,17 +200,6 @@ QString CannotStoreMessage(const QString& file, const QString& section, const QS
         .arg(file, section, key, value, reason);
 }
 
-// A surrogate without its partner has no form in either encoding; -1 when there is none.
-qsizetype FirstLoneSurrogate(QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            return i;
-    }
-    return -1;
-}
-
 // Why the text cannot stand in the file, or an empty text when it can. A character that
 // Windows-1251 lacks is no reason: the file is then written in UTF-8.
 QString CannotStoreReason(const QString& text) {
@@ -206,11 +230,26 @@ QByteArray InBestEncoding(const QByteArray& data) {
     throw EIniFileException(QStringLiteral("Unable to write to ") + file, error);
 }
 
-void WriteWhole(const QString& file, const QByteArray& data) {
-    const FileWrite written = ReplaceFileContent(file, data);
-    if (!written.Ok())
-        CannotWrite(file, written.error);
-}
+// The file read whole for a change, in this program's turn (FileTurn.h), and written back whole.
+class Change {
+public:
+    explicit Change(const QString& file) : file_(file), turn_(file, O_RDONLY), exists_(QFileInfo::exists(file)) {
+        if (exists_ && !ReadWholeFile(file, data))
+            CannotWrite(file, errno); // never drop what we cannot read
+    }
+    void Write() {
+        const FileWrite written = ReplaceFileContent(file_, InBestEncoding(data));
+        if (!written.Ok())
+            CannotWrite(file_, written.error);
+    }
+
+    QByteArray data;
+
+private:
+    QString file_;
+    FileTurn turn_;
+    bool exists_;
+};
 
 // The message a write of the value raises, or an empty text when it can be written. The value
 // is the one the writer stores, after TrimSpaces.
@@ -227,11 +266,8 @@ void WriteValue(const QString& file, const QString& section, const QString& key,
     const QString problem = StoreProblem(file, section, key, value);
     if (!problem.isEmpty())
         throw EIniFileException(problem);
-    const FileTurn turn(file, O_RDONLY);
-    QByteArray data;
-    if (QFileInfo::exists(file) && !ReadWholeFile(file, data))
-        CannotWrite(file, errno); // never drop what we cannot read
-
+    Change change(file);
+    QByteArray& data = change.data;
     const QString written = WrittenForm(value);
     bool fits = true;
     for (const QString& text : {section, key, written}) {
@@ -267,7 +303,7 @@ void WriteValue(const QString& file, const QString& section, const QString& key,
         }
         data += '[' + sectionBytes + "]\r\n" + entry + "\r\n";
     }
-    WriteWhole(file, InBestEncoding(data));
+    change.Write();
 }
 
 int HexDigit(QChar c) {
@@ -285,37 +321,24 @@ int HexDigit(QChar c) {
 void RemoveIniSection(const QString& file, const QString& section) {
     if (!QFileInfo::exists(file))
         return;
-    const FileTurn turn(file, O_RDONLY);
-    QByteArray data;
-    if (!ReadWholeFile(file, data))
-        CannotWrite(file, errno);
+    Change change(file);
+    QByteArray& data = change.data;
     qsizetype start = -1, stop = -1;
-    const qsizetype first = IsUtf8(data) ? kUtf8Bom.size() : 0;
-    qsizetype afterLastFilled = first; // where the blank lines before the current line begin
-    qsizetype pos = first;
-    const qsizetype size = data.size();
-    while (pos < size) {
-        qsizetype lf = data.indexOf('\n', pos);
-        const qsizetype next = lf >= 0 ? lf + 1 : size;
-        qsizetype end = lf >= 0 ? lf : size;
-        if (end > pos && data[end - 1] == '\r')
-            --end;
-        const Span line = TrimBlanks(data, {pos, end});
-        if (line.size() > 0 && data[line.begin] == '[') {
+    qsizetype afterLastFilled = IsUtf8(data) ? kUtf8Bom.size() : 0; // where the blank lines before a line begin
+    ForEachLine(data, [&](const Line& line) {
+        if (const auto name = SectionName(data, line)) {
             if (start >= 0) {
-                stop = pos;
-                break;
+                stop = line.whole.begin;
+                return false;
             }
-            qsizetype close = IndexIn(data, ']', line.begin + 1, line.end);
-            if (close < 0)
-                close = line.end;
-            if (NameEquals(data, TrimBlanks(data, {line.begin + 1, close}), section))
-                start = pos;
+            if (NameEquals(data, *name, section))
+                start = line.whole.begin;
         }
-        if (line.size() > 0 && start < 0)
-            afterLastFilled = next;
-        pos = next;
-    }
+        if (line.text.size() > 0 && start < 0)
+            afterLastFilled = line.next;
+        return true;
+    });
+    const qsizetype size = data.size();
     if (start < 0)
         return;
     // A section at the end takes the blank line that was put before it along.
@@ -324,16 +347,14 @@ void RemoveIniSection(const QString& file, const QString& section) {
         start = afterLastFilled;
     }
     data.remove(start, stop - start);
-    WriteWhole(file, InBestEncoding(data));
+    change.Write();
 }
 
 void RemoveIniKey(const QString& file, const QString& section, const QString& key) {
     if (!QFileInfo::exists(file))
         return;
-    const FileTurn turn(file, O_RDONLY);
-    QByteArray data;
-    if (!ReadWholeFile(file, data))
-        CannotWrite(file, errno);
+    Change change(file);
+    QByteArray& data = change.data;
     const Location loc = Find(data, section, key);
     if (!loc.keyFound)
         return;
@@ -343,7 +364,7 @@ void RemoveIniKey(const QString& file, const QString& section, const QString& ke
     if (end < data.size() && data[end] == '\n')
         ++end;
     data.remove(loc.keyLine.begin, end - loc.keyLine.begin);
-    WriteWhole(file, InBestEncoding(data));
+    change.Write();
 }
 
 std::optional<QList<IniEntry>> ReadIniSection(const QString& file, const QString& section) {
@@ -353,40 +374,25 @@ std::optional<QList<IniEntry>> ReadIniSection(const QString& file, const QString
         return std::nullopt;
     bool found = false;
     bool inSection = false;
-    qsizetype pos = IsUtf8(data) ? kUtf8Bom.size() : 0;
-    const qsizetype size = data.size();
-    while (pos < size) {
-        qsizetype lf = data.indexOf('\n', pos);
-        const qsizetype next = lf >= 0 ? lf + 1 : size;
-        qsizetype end = lf >= 0 ? lf : size;
-        if (end > pos && data[end - 1] == '\r')
-            --end;
-        const Span line = TrimBlanks(data, {pos, end});
-        pos = next;
-        if (line.size() > 0 && data[line.begin] == '[') {
+    ForEachLine(data, [&](const Line& line) {
+        if (const auto name = SectionName(data, line)) {
             if (inSection)
-                break;
-            qsizetype close = IndexIn(data, ']', line.begin + 1, line.end);
-            if (close < 0)
-                close = line.end;
-            inSection = NameEquals(data, TrimBlanks(data, {line.begin + 1, close}), section);
+                return false;
+            inSection = NameEquals(data, *name, section);
             found = found || inSection;
-            continue;
+            return true;
         }
-        if (!inSection || line.size() == 0 || data[line.begin] == ';')
-            continue;
-        const qsizetype eq = IndexIn(data, '=', line.begin, line.end);
-        if (eq < 0)
-            continue;
-        const Span name = TrimBlanks(data, {line.begin, eq});
-        const Span value = TrimBlanks(data, {eq + 1, line.end});
-        const QString key = DecodeIn(data, QByteArrayView(data.constData() + name.begin, name.size()));
+        const auto entry = inSection ? EntryOf(data, line) : std::nullopt;
+        if (!entry)
+            return true;
+        const QString key = DecodeIn(data, QByteArrayView(data.constData() + entry->key.begin, entry->key.size()));
         if (std::any_of(entries.begin(), entries.end(),
                         [&](const IniEntry& e) { return e.key.compare(key, Qt::CaseInsensitive) == 0; }))
-            continue; // of duplicate keys the first one counts
-        QString v = DecodeIn(data, QByteArrayView(data.constData() + value.begin, value.size()));
+            return true; // of duplicate keys the first one counts
+        const QString v = DecodeIn(data, QByteArrayView(data.constData() + entry->value.begin, entry->value.size()));
         entries.push_back({key, Unquote(v.isNull() ? QStringLiteral("") : v).left(IniValueLimit)});
-    }
+        return true;
+    });
     if (!found)
         return std::nullopt;
     return entries;
