@@ -69,7 +69,9 @@ private slots:
     void templateLosesItsMarkers();
     void placeKeptPastSkippedLines();
     void templateLookedAtOncePerRun();
-    void searchFailureStartsNoRun();
+    void searchFailureEndsTheRun();
+    void interruptedWhileTheTemplateIsLookedAt_data();
+    void interruptedWhileTheTemplateIsLookedAt();
     void boxAsTheUserSeesIt();
 };
 
@@ -174,10 +176,12 @@ void TstPrintMarkers::cancelPrintsNothing() {
     r.boxes.confirmAnswers = {true, false};
     r.run.Execute();
     QCOMPARE(r.boxes.Texts("confirm").last(), Box({"строка 2 «Петров П. П.»: нет @Имя, @Отчество"}));
-    QVERIFY(r.office.calls.isEmpty()); // not even the office's window is touched
-    QVERIFY(r.view.log.isEmpty());     // no list, no gauge
-    QVERIFY(r.view.keptLines.isEmpty());
-    QVERIFY(r.boxes.Texts("message").isEmpty());
+    QVERIFY(r.office.jobTitles.isEmpty());
+    QVERIFY(r.office.calls.filter(QStringLiteral("Open")).isEmpty());
+    QVERIFY(r.boxes.Texts("message").isEmpty()); // neither a name's box nor an end message
+    // Asked with the first name in hand: the list goes again, and the gauge with it.
+    QCOMPARE(r.view.log, (QStringList{"progress shown", "progress 0", "list shown", "progress 0", "highlight 0",
+                                      "progress hidden", "list hidden"}));
     QVERIFY(!r.run.Running());
 }
 
@@ -254,17 +258,58 @@ void TstPrintMarkers::templateLookedAtOncePerRun() {
     QCOMPARE(r.office.searches.size(), 1);
 }
 
-void TstPrintMarkers::searchFailureStartsNoRun() {
+void TstPrintMarkers::searchFailureEndsTheRun() {
     WindowlessRun r;
     r.view.editor = {"Иван Петрович"};
     r.office.failAt = QStringLiteral("FindInDocument");
     QVERIFY_THROWS_EXCEPTION(EOleException, r.run.Execute());
     QVERIFY(!r.run.Running());
-    QVERIFY(r.view.log.isEmpty());
+    QCOMPARE(r.view.log.last(), QStringLiteral("list hidden")); // the end steps ran
     QVERIFY(r.office.jobTitles.isEmpty());
     r.office.failAt.clear();
     r.run.Execute();
     QCOMPARE(r.office.jobTitles, QStringList{"Иван Петрович"});
+}
+
+// The window closed, or the run stopped, while the office looks at the template: the first name is
+// in hand and printed, as during any office call, and no other; unless a line lacks data, when
+// nobody is asked and nothing is printed.
+void TstPrintMarkers::interruptedWhileTheTemplateIsLookedAt_data() {
+    QTest::addColumn<bool>("closed"); // else stopped by the print button
+    QTest::addColumn<QString>("templateText");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("printed");
+    for (bool closed : {true, false}) {
+        const char* how = closed ? "closed" : "stopped";
+        QTest::addRow("%s: @1 alone", how) << closed << "Дорогой @1!" << QStringList{"А", "Б"} << QStringList{"А"};
+        QTest::addRow("%s: markers", how) << closed << "@Имя" << QStringList{"Иван Петрович", "Пётр Ильич"}
+                                          << QStringList{"Иван Петрович"};
+        QTest::addRow("%s: a line lacking", how) << closed << "@Имя" << QStringList{"Иван Петрович", "И. П."}
+                                                 << QStringList{};
+    }
+}
+
+void TstPrintMarkers::interruptedWhileTheTemplateIsLookedAt() {
+    QFETCH(bool, closed);
+    QFETCH(QString, templateText);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, printed);
+    WindowlessRun r;
+    r.office.templateText = templateText;
+    r.view.editor = lines;
+    r.view.pacing = 1;
+    r.office.onSearch = [&] {
+        if (closed)
+            r.run.StopForClose();
+        else
+            r.run.Execute(); // the print button again: "Прервать печать ?", OK
+    };
+    r.run.Execute();
+    QCOMPARE(r.office.jobTitles, printed);
+    QCOMPARE(r.boxes.Texts("confirm"), closed ? QStringList{"Печатаем ?"} : (QStringList{"Печатаем ?", "Прервать печать ?"}));
+    QCOMPARE(r.boxes.Texts("message"), closed ? QStringList() : QStringList{"Печать прервана"});
+    QCOMPARE(r.view.log.count(QStringLiteral("list hidden")), 1);
+    QVERIFY(!r.run.Running());
 }
 
 // Through the window and its own boxes: the box's caption, buttons and text.

@@ -66,13 +66,11 @@ bool FormattingSplit(const Reference<css::text::XTextRange>& range, const css::u
 
 // Replaces the match by `value` in the formatting of its first character: what follows that
 // character goes first, then the character itself is written over.
-void ReplaceKeepingFirst(const Reference<css::text::XTextRange>& range, sal_Int32 length, const OUString& value) {
-    Reference<css::text::XTextCursor> cursor = range->getText()->createTextCursorByRange(range);
-    cursor->collapseToEnd();
-    if (length > 1) {
-        cursor->goLeft(sal_Int16(length - 1), true);
-        cursor->setString(OUString());
-    }
+void ReplaceKeepingFirst(const Reference<css::text::XTextRange>& range, const OUString& value) {
+    Reference<css::text::XTextCursor> cursor = range->getText()->createTextCursorByRange(range->getStart());
+    cursor->goRight(1, false);
+    cursor->gotoRange(range->getEnd(), true);
+    cursor->setString(OUString());
     cursor->goLeft(1, true);
     cursor->setString(value);
 }
@@ -157,18 +155,19 @@ int UnoSession::ReplaceAll(SessionDocument& doc, const QString& pattern,
         const Reference<css::container::XIndexAccess> found = Search(d, pattern);
         const sal_Int32 count = found.is() ? found->getCount() : 0;
         // A kept template as loaded has the matches the last replace learnt.
-        std::vector<KeptState::Match> learnt;
         const bool known = pristine && kept->matchesOf == pattern && kept->matches.size() == std::size_t(count);
-        if (known)
-            learnt = kept->matches;
+        std::vector<KeptState::Match> learnt;
         std::vector<std::pair<Reference<css::text::XTextRange>, KeptState::Match>> matches;
         for (sal_Int32 i = 0; i < count; ++i) {
             Reference<css::text::XTextRange> range(found->getByIndex(i), UNO_QUERY);
-            if (!range.is())
-                continue;
             KeptState::Match m;
+            if (!range.is()) {
+                if (!known)
+                    learnt.push_back(m); // nothing to replace; the next matches keep their places
+                continue;
+            }
             if (known) {
-                m = learnt[std::size_t(i)];
+                m = kept->matches[std::size_t(i)];
             } else {
                 m.main = IsMainText(d, range->getText());
                 if (m.main) {
@@ -197,7 +196,7 @@ int UnoSession::ReplaceAll(SessionDocument& doc, const QString& pattern,
         for (const auto& [range, m] : matches) {
             const OUString value = ToOU(valueOf(FromOU(m.text)));
             if (m.split)
-                ReplaceKeepingFirst(range, m.text.getLength(), value);
+                ReplaceKeepingFirst(range, value);
             else
                 range->setString(value);
         }

@@ -86,17 +86,8 @@ void PrintRun::Execute() {
     keptLine_ = -1;
     keepPlace_ = true;
 
-    // The lines that lack what the template's markers ask for are told before anything prints.
     allMarkers_ = false;
     skipped_.clear();
-    if (NextNameIn(lines, first - 1) < lines.size()) {
-        const TemplateMarkers markers = merge_.TemplateMarkersOf(view_.CurrentMergeOptions());
-        if (stopped_ || stopRequested_)
-            return; // closed or stopped while the office looked at the template
-        allMarkers_ = !markers.OnlyFirstColumn();
-        if (allMarkers_ && !SkipLacking(lines, first, markers))
-            return;
-    }
 
     // A place that cannot be kept is told before anything prints: a run broken off could not
     // carry on then.
@@ -156,6 +147,7 @@ int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
 PrintRun::Outcome PrintRun::Run(int first) {
     int index = first - 1;
     bool failed = false;
+    bool learnt = false;
     auto interrupted = [this] { return stopped_ || stopRequested_; };
     auto why = [this] { return stopped_ ? Outcome::Closed : Outcome::StoppedByUser; };
     while (index < view_.RunListCount() - 1) {
@@ -173,6 +165,19 @@ PrintRun::Outcome PrintRun::Run(int first) {
         const QString item = view_.RunListItem(index);
         if (TrimSpaces(item).isEmpty() || skipped_.contains(index))
             continue;
+        // The template's markers are looked at once the first name is in hand: the window closed
+        // or the run stopped meanwhile still prints that name, as during any office call.
+        if (!learnt) {
+            learnt = true;
+            if (!LearnMarkers(first)) {
+                if (interrupted())
+                    return why();
+                view_.HideProgress();
+                return Outcome::Cancelled;
+            }
+            if (skipped_.contains(index))
+                continue;
+        }
         const RecipientLine line(item);
         const QString name = line.Person(); // column 1 names the person
         // Kept before the name is printed: a program ended meanwhile goes on with this name.
@@ -220,24 +225,32 @@ int PrintRun::NextNameIn(const QStringList& lines, int after) const {
     return int(lines.size());
 }
 
-bool PrintRun::SkipLacking(const QStringList& lines, int first, const TemplateMarkers& markers) {
+bool PrintRun::LearnMarkers(int first) {
+    const TemplateMarkers markers = merge_.TemplateMarkersOf(view_.CurrentMergeOptions());
+    allMarkers_ = !markers.OnlyFirstColumn();
+    if (!allMarkers_)
+        return true;
     QStringList told;
-    for (int i = first; i < lines.size(); ++i) {
-        if (TrimSpaces(lines[i]).isEmpty())
+    for (int i = first; i < view_.RunListCount(); ++i) {
+        const QString item = view_.RunListItem(i);
+        if (TrimSpaces(item).isEmpty())
             continue;
-        const QStringList lacking = RecipientLine(lines[i]).Lacking(markers);
+        const QStringList lacking = RecipientLine(item).Lacking(markers);
         if (lacking.isEmpty())
             continue;
         skipped_.insert(i);
         if (told.size() < kLackingLinesTold)
-            told << QStringLiteral("строка %1 «%2»: нет ").arg(QString::number(i + 1), Quoted(lines[i])) +
+            told << QStringLiteral("строка %1 «%2»: нет ").arg(QString::number(i + 1), Quoted(item)) +
                         lacking.join(QStringLiteral(", "));
     }
     if (skipped_.isEmpty())
         return true;
+    // Closing or stopping meanwhile: there is nobody to ask, and nothing printed yet.
+    if (stopped_ || stopRequested_)
+        return false;
     QString text = QStringLiteral("В строках списка не хватает данных для шаблона :\n") + told.join(u'\n');
     if (skipped_.size() > told.size())
-        text += QStringLiteral("\n… и ещё %1").arg(skipped_.size() - told.size());
+        text += QStringLiteral("\n\u2026 и ещё %1").arg(skipped_.size() - told.size());
     text += QStringLiteral("\nПропустить эти строки и печатать остальные ?");
     return prompts_.Confirm(text);
 }

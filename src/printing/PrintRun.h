@@ -81,7 +81,7 @@ public:
     static int Percent(int index, int lines);
 
 private:
-    enum class Outcome { Exhausted, Failed, StoppedByUser, Closed };
+    enum class Outcome { Exhausted, Failed, StoppedByUser, Closed, Cancelled };
     // The line a new run starts from (0-based), or -1 when the user cancels.
     int StartLine(const QStringList& lines, const QString& fingerprint);
     Outcome Run(int first);
@@ -94,9 +94,10 @@ private:
     // The first non-blank line after `after`, or the count when there is none.
     int NextName(int after) const;
     int NextNameIn(const QStringList& lines, int after) const;
-    // Asks whether to print without the lines from `first` on that lack what the markers ask
-    // for (kept in skipped_); true to print (also when none lacks anything), false to cancel.
-    bool SkipLacking(const QStringList& lines, int first, const TemplateMarkers& markers);
+    // Learns the markers the template holds, and asks whether to print without the lines of the
+    // run's list from `first` on that lack what they ask for (kept in skipped_); true to print
+    // (also when no line lacks anything), false when nothing is to be printed.
+    bool LearnMarkers(int first);
 
     IPrintRunView& view_;
     MergeStep& merge_;

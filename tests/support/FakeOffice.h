@@ -29,6 +29,7 @@ struct FakeOfficeLog {
     QString templateText = QStringLiteral("Дорогой @1!");
     QStringList merged;
     QStringList searches;        // the documents FindInDocument looked at (not in `calls`)
+    std::function<void()> onSearch; // runs while FindInDocument looks
     // The print server: its queues (nothing when it cannot be asked), the queue chosen, the one
     // each job went to, and how often the queues were asked for.
     std::optional<PrintQueues> queues = PrintQueues{{QStringLiteral("PDF")}, QStringLiteral("PDF")};
@@ -141,6 +142,8 @@ public:
     }
     QStringList FindInDocument(const QString& path, const QString& pattern) override {
         log_.searches << path;
+        if (log_.onSearch)
+            log_.onSearch();
         if (log_.failAt == QStringLiteral("FindInDocument"))
             throw EOleException(QStringLiteral("Fake failure in FindInDocument"));
         return FakeMatches(log_.templateText, pattern);
