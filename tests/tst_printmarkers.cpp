@@ -72,6 +72,7 @@ private slots:
     void searchFailureEndsTheRun();
     void interruptedWhileTheTemplateIsLookedAt_data();
     void interruptedWhileTheTemplateIsLookedAt();
+    void closedWhileTheBoxIsUp();
     void boxAsTheUserSeesIt();
 };
 
@@ -310,6 +311,22 @@ void TstPrintMarkers::interruptedWhileTheTemplateIsLookedAt() {
     QCOMPARE(r.boxes.Texts("message"), closed ? QStringList() : QStringList{"Печать прервана"});
     QCOMPARE(r.view.log.count(QStringLiteral("list hidden")), 1);
     QVERIFY(!r.run.Running());
+}
+
+// The window closed while the box about lacking data is up: its OK comes too late, nothing prints.
+void TstPrintMarkers::closedWhileTheBoxIsUp() {
+    WindowlessRun r;
+    r.office.templateText = QStringLiteral("@Имя");
+    r.view.editor = {"Иван Петрович", "И. П."};
+    r.boxes.onShow = [&](const QString& kind, const QString& text) {
+        if (kind == QStringLiteral("confirm") && text.startsWith(kHead))
+            r.run.StopForClose();
+    };
+    r.run.Execute();
+    QCOMPARE(r.boxes.Texts("confirm").size(), 2);
+    QVERIFY(r.office.jobTitles.isEmpty());
+    QVERIFY(r.boxes.Texts("message").isEmpty());
+    QCOMPARE(r.view.log.count(QStringLiteral("list hidden")), 1);
 }
 
 // Through the window and its own boxes: the box's caption, buttons and text.

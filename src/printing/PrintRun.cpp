@@ -218,9 +218,9 @@ int PrintRun::NextName(int after) const {
     return count;
 }
 
-int PrintRun::NextNameIn(const QStringList& lines, int after) const {
+int PrintRun::NextNameIn(const QStringList& lines, int after) {
     for (int i = after + 1; i < lines.size(); ++i)
-        if (!TrimSpaces(lines[i]).isEmpty() && !skipped_.contains(i))
+        if (!TrimSpaces(lines[i]).isEmpty())
             return i;
     return int(lines.size());
 }
@@ -252,7 +252,8 @@ bool PrintRun::LearnMarkers(int first) {
     if (skipped_.size() > told.size())
         text += QStringLiteral("\n\u2026 и ещё %1").arg(skipped_.size() - told.size());
     text += QStringLiteral("\nПропустить эти строки и печатать остальные ?");
-    return prompts_.Confirm(text);
+    // Closed or stopped while the box was up: the answer came too late for anything to print.
+    return prompts_.Confirm(text) && !stopped_ && !stopRequested_;
 }
 
 void PrintRun::KeepPlaceAt(int index) { KeepLine(index < view_.RunListCount() ? index + 1 : 0); }

@@ -93,7 +93,7 @@ private:
     void KeepLine(int line); // 1-based; 0 for "nothing left"
     // The first non-blank line after `after`, or the count when there is none.
     int NextName(int after) const;
-    int NextNameIn(const QStringList& lines, int after) const;
+    static int NextNameIn(const QStringList& lines, int after);
     // Learns the markers the template holds, and asks whether to print without the lines of the
     // run's list from `first` on that lack what they ask for (kept in skipped_); true to print
     // (also when no line lacks anything), false when nothing is to be printed.
