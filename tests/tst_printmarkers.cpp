@@ -64,6 +64,8 @@ private slots:
     void lackingLinesTold_data();
     void lackingLinesTold();
     void cancelPrintsNothing();
+    void onlyTheLinesToPrintLookedAt_data();
+    void onlyTheLinesToPrintLookedAt();
     void firstColumnAlonePrintedAsBefore_data();
     void firstColumnAlonePrintedAsBefore();
     void templateLosesItsMarkers();
@@ -184,6 +186,41 @@ void TstPrintMarkers::cancelPrintsNothing() {
     QCOMPARE(r.view.log, (QStringList{"progress shown", "progress 0", "list shown", "progress 0", "highlight 0",
                                       "progress hidden", "list hidden"}));
     QVERIFY(!r.run.Running());
+}
+
+// Notes, and the lines outside a chosen selection, are not printed: nor are they looked at.
+void TstPrintMarkers::onlyTheLinesToPrintLookedAt_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("from"); // the selection's lines; -1 none
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("box"); // empty: none
+    QTest::addColumn<QStringList>("printed");
+    const QStringList lines{"# Отдел кадров", "Иванов И. И.", "Петров Пётр Петрович", "Сидоров С. С.", "Анна Ивановна"};
+    QTest::newRow("a note") << QStringList{"# Отдел кадров", "Иван Петрович"} << -1 << -1 << QString()
+                            << QStringList{"Иван Петрович"};
+    QTest::newRow("the whole list") << lines << -1 << -1
+                                    << Box({"строка 2 «Иванов И. И.»: нет @Имя", "строка 4 «Сидоров С. С.»: нет @Имя"})
+                                    << QStringList{"Петров Пётр Петрович", "Анна Ивановна"};
+    QTest::newRow("the chosen lines") << lines << 2 << 3 << Box({"строка 4 «Сидоров С. С.»: нет @Имя"})
+                                      << QStringList{"Петров Пётр Петрович"};
+    QTest::newRow("chosen lines lacking nothing") << lines << 2 << 2 << QString() << QStringList{"Петров Пётр Петрович"};
+}
+
+void TstPrintMarkers::onlyTheLinesToPrintLookedAt() {
+    QFETCH(QStringList, lines);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, box);
+    QFETCH(QStringList, printed);
+    WindowlessRun r;
+    r.office.templateText = QStringLiteral("@Имя");
+    r.view.editor = lines;
+    if (from >= 0)
+        r.view.selection = std::make_pair(from, to);
+    r.run.Execute();
+    const QStringList asked = r.boxes.Texts("confirm");
+    QCOMPARE(asked.filter(kHead), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(r.office.jobTitles, printed);
 }
 
 // "@1" alone, however often: the call of old, its first occurrence only, column 1 for it; no box
