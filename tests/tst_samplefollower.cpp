@@ -67,6 +67,8 @@ class TstSampleFollower : public QObject {
     Q_OBJECT
 private slots:
     void startMakesTheLineAtOnce();
+    void titleNamesColumnOne_data();
+    void titleNamesColumnOne();
     void movesInQuickSuccessionMakeOneSampleForTheLast();
     void noSampleBeforeTheCursorRests();
     void whatEachAnswerShows_data();
@@ -95,6 +97,24 @@ void TstSampleFollower::startMakesTheLineAtOnce() {
     QCOMPARE(fx.view.Shown().last(), QStringLiteral("Page:"));
     QCOMPARE(fx.view.pdf, fx.log.result.pdf);
     QVERIFY(!fx.view.outdated);
+}
+
+void TstSampleFollower::titleNamesColumnOne_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("person");
+    QTest::newRow("one column") << QStringLiteral("  Иванов Иван Петрович ") << QStringLiteral("Иванов Иван Петрович");
+    QTest::newRow("';' columns") << QStringLiteral(" Иванова Анна ; директор;м") << QStringLiteral("Иванова Анна");
+    QTest::newRow("tab columns") << QStringLiteral("Петров Пётр\tОтдел; кадров") << QStringLiteral("Петров Пётр");
+    QTest::newRow("quoted column") << QStringLiteral("\"Сидоров; Сидор\";2") << QStringLiteral("Сидоров; Сидор");
+}
+
+void TstSampleFollower::titleNamesColumnOne() {
+    QFETCH(QString, line);
+    QFETCH(QString, person);
+    Fixture fx;
+    fx.StartOn(line);
+    QCOMPARE(fx.view.calls.filter(QStringLiteral("Person:")).last(), QStringLiteral("Person:") + person);
+    QCOMPARE(fx.log.requests.last().line, line); // the maker gets the whole line for its markers
 }
 
 void TstSampleFollower::movesInQuickSuccessionMakeOneSampleForTheLast() {

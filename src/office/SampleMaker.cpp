@@ -6,11 +6,12 @@
 // Everything is done on a worker of the samples (Worker.h): taking a slot for the office, starting
 // and connecting to it (headless: it never shows a window), loading the template once and giving it
 // back after each sample as the print run's kept template is given back, replacing the marker as
-// the merge does, and exporting the PDF into the slot's folder, from which it is read and removed
+// the merge does (the markers' rules of files/Markers.h), and exporting the PDF into the slot's folder, from which it is read and removed
 // at once. The window's thread only posts the work and hears the answers; a task past its bound is
 // given up from there and its office ended, and the next sample starts a fresh one.
 #include "office/Sample.h"
 
+#include "files/Markers.h"
 #include "office/Failure.h"
 #include "office/Installation.h"
 #include "office/LibreOffice.h"
@@ -40,7 +41,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSampleMarker = "@1";
 // How often the window's side looks whether the task in progress is past its bound.
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
 
@@ -88,6 +88,7 @@ struct SampleOffice {
     std::optional<Stamp> docStamp;
     bool docKept = false; // remembered when loaded: given back after use instead of loaded again
     bool docUsed = false; // changed since it was loaded or given back
+    TemplateMarkers markers; // what the template holds, learnt when it was loaded
 
 private:
     std::mutex mutex;
@@ -124,6 +125,7 @@ void CloseDocument(WorkerObjects& objects, SampleOffice& o) noexcept {
     o.docPath.clear();
     o.docStamp.reset();
     o.docKept = o.docUsed = false;
+    o.markers = {};
 }
 
 void ForgetConnection(WorkerObjects& objects, SampleOffice& o) noexcept {
@@ -219,6 +221,8 @@ SessionDocument& Template(WorkerObjects& objects, SampleOffice& o, Session& s, c
     o.docStamp = stamp;
     o.docKept = kept;
     o.docUsed = false;
+    // As the print run learns them before its first name: one search of the template as loaded.
+    o.markers = TemplateMarkers::FromFound(s.FindAll(*objects.Find(o.doc), MarkerPattern()));
     return *objects.Find(o.doc);
 }
 
@@ -227,15 +231,25 @@ SampleResult MakeOnce(WorkerObjects& objects, SampleOffice& o, const SampleReque
     Phase(o, Operation::Opening, std::min(bounds.call, kSampleBound));
     SessionDocument& doc = Template(objects, o, s, request.templatePath);
     SampleResult result;
-    const QString marker = QString::fromLatin1(kSampleMarker);
-    // As the merge replaces it: the first marker of the main text, by the name as the run trims it.
+    const RecipientLine line(request.line);
+    const QString marker = QString::fromLatin1(kFirstColumnMarker);
+    // As the merge replaces them: a template of "@1" alone has its first "@1" replaced by the
+    // person; any other has every marker replaced by what the line gives, and the page shows what
+    // the line lacks left as the template writes it.
     o.operation = int(Operation::Replacing);
     o.docUsed = true;
-    if (!s.ReplaceFirst(doc, marker, TrimSpaces(request.line))) {
+    const bool found = o.markers.OnlyFirstColumn()
+                           ? s.ReplaceFirst(doc, marker, line.Person())
+                           : s.ReplaceAll(doc, MarkerPattern(), [line](const QString& text) {
+                                 return line.ValueOfFound(text);
+                             }) > 0;
+    if (!found) {
         result.kind = SampleResult::NoMarker;
         result.marker = marker;
         return result;
     }
+    if (!o.markers.OnlyFirstColumn())
+        result.lacking = line.Lacking(o.markers);
     const std::shared_ptr<OfficeInstance> instance = o.Instance();
     const QString folder = SampleFolder(*instance);
     // The office writes where the name leads: never through a link planted in its place.

@@ -2,7 +2,7 @@
 
 #include "util/Text.h"
 
-QString PersonOf(const QString& line) { return TrimSpaces(line); }
+QString PersonOf(const QString& line) { return RecipientLine(line).Person(); }
 
 QString MarkerNotFoundText(const QString& FullName, const QString& Marker) {
     return QStringLiteral("Для : ") + FullName + QStringLiteral("  Вхождение : ") + Marker +

@@ -45,7 +45,7 @@ private:
 
 inline constexpr const char* TempDocumentName = "~~Tmp.doc";
 
-// The name a list line gives the person: the line trimmed of spaces.
+// The name a list line gives the person: its first column, trimmed of spaces.
 QString PersonOf(const QString& line);
 
 // What the user reads when the template lacks the marker for the name.

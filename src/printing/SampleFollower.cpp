@@ -72,7 +72,7 @@ void SampleFollower::Update() {
     stale_ = false;
     const SampleInputs inputs = wanted_;
     const QString person = PersonOf(inputs.line);
-    const bool note = IsNoteLine(person);
+    const bool note = IsNoteLine(inputs.line);
     view_.ShowPerson(note ? QString() : person);
     // What the print command would say before it asks anything of the office.
     const QString templatePath = TrimSpaces(inputs.templatePath);

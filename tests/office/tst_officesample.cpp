@@ -145,6 +145,7 @@ private slots:
     void sampleLooksAsPrinted();
     void followsTheTemplateFileAndOutlivesItsOffice();
     void fullDiskToldAndGotOver();
+    void markersFilledAndWhatALineLacksTold();
     void windowReadsTheGreetingAndLeavesNothingBehind();
     void stoppedOfficeToldInTheWindow();
     void runWithTheSampleOpenPrintsTheSame();
@@ -278,6 +279,34 @@ void TstOfficeSample::fullDiskToldAndGotOver() {
     QVERIFY2(r->kind == SampleResult::Page, qPrintable(r->message));
     QVERIFY(PdfText(r->pdf).contains(QStringLiteral("Дорогой Третий!")));
     maker.reset(); // its office ends before the file system goes
+}
+
+void TstOfficeSample::markersFilledAndWhatALineLacksTold() {
+    const QString tpl = dir_.path() + QStringLiteral("/Метки.fodt");
+    WriteBytes(tpl, FlatOdf(QStringLiteral("<text:p>@{Уважаемый|Уважаемая} @Имя @Отчество!</text:p>"
+                                           "<text:p>Отдел: @3. Для @1.</text:p>")));
+    auto maker = CreateLibreOfficeSampleMaker();
+    struct Case {
+        QString line, text;
+        QStringList lacking;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("Иванова Анна Сергеевна;директор;Бухгалтерия"),
+         QStringLiteral("Уважаемая Анна Сергеевна!\nОтдел: Бухгалтерия. Для Иванова Анна Сергеевна."), {}},
+        // What the line lacks stays as the template writes it, and is told under the page.
+        {QStringLiteral("Петров Пётр Ильич"), QStringLiteral("Уважаемый Пётр Ильич!\nОтдел: @3. Для Петров Пётр Ильич."),
+         {QStringLiteral("@3")}},
+        {QStringLiteral("Smith John;;Отдел кадров"), QStringLiteral("Отдел: Отдел кадров. Для Smith John."),
+         {QStringLiteral("@{Уважаемый|Уважаемая}"), QStringLiteral("@Имя"), QStringLiteral("@Отчество")}},
+    };
+    for (const Case& c : cases) {
+        const auto r = Sample(*maker, tpl, c.line);
+        QVERIFY(r);
+        QVERIFY2(r->kind == SampleResult::Page, qPrintable(r->message));
+        const QString text = PdfText(r->pdf).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QVERIFY2(text.contains(c.text), qPrintable(text));
+        QCOMPARE(r->lacking, c.lacking);
+    }
 }
 
 void TstOfficeSample::windowReadsTheGreetingAndLeavesNothingBehind() {
