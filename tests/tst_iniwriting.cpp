@@ -34,7 +34,7 @@ private slots:
     void failedWriteKeepsOldFile();
     void protectedFileIsNotReplaced_data();
     void protectedFileIsNotReplaced();
-    void symlinkTargetIsUpdated();
+    void linkIsReplacedNotWrittenThrough();
 };
 
 void TstIniWriting::init() { FreshIniFolder(); }
@@ -296,16 +296,20 @@ void TstIniWriting::protectedFileIsNotReplaced() {
     QVERIFY(Leftovers(dir_->path()).isEmpty());
 }
 
-void TstIniWriting::symlinkTargetIsUpdated() {
+// A link at the settings file's place is replaced by the file, never written through: the file
+// it points to keeps its bytes. What the link led to is read, so no setting is lost.
+void TstIniWriting::linkIsReplacedNotWrittenThrough() {
     const QString real = dir_->filePath("real.ini");
-    WriteBytes(real, "[ANY]\r\nEtalon=old\r\n");
+    WriteBytes(real, "[ANY]\r\nEtalon=old\r\nListName=list.dat\r\n");
     QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     const QFileDevice::Permissions bits = QFile::permissions(real);
     QVERIFY(QFile::link(real, ini_));
     WriteIniString(ini_, "ANY", "Etalon", "new");
-    QVERIFY(QFileInfo(ini_).isSymLink());
-    QCOMPARE(ReadBytes(real), QByteArray("[ANY]\r\nEtalon=new\r\n"));
+    QVERIFY(!QFileInfo(ini_).isSymLink());
+    QCOMPARE(ReadBytes(ini_), QByteArray("[ANY]\r\nEtalon=new\r\nListName=list.dat\r\n"));
+    QCOMPARE(ReadBytes(real), QByteArray("[ANY]\r\nEtalon=old\r\nListName=list.dat\r\n"));
     QCOMPARE(QFile::permissions(real), bits);
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstIniWriting)
