@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace office {
@@ -51,6 +54,35 @@ bool IsOffice(const RunningProcess& p) {
 const QRegularExpression& WorkFileName() {
     static const QRegularExpression re(QStringLiteral("^lu[0-9A-Za-z_]+\\.tmp$"));
     return re;
+}
+
+// What stands at a path, the path itself looked at (a link is not followed).
+enum class Entry { None, File, Link, Other };
+
+Entry EntryAt(const QString& path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Entry::None;
+    return S_ISLNK(st.st_mode) ? Entry::Link : S_ISREG(st.st_mode) ? Entry::File : Entry::Other;
+}
+
+// The start of a lock file, read without following a link and without waiting on a pipe.
+QByteArray LockContent(const QString& lock) {
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray content;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        content.resize(4096);
+        ssize_t n;
+        do
+            n = ::read(fd, content.data(), size_t(content.size()));
+        while (n < 0 && errno == EINTR);
+        content.resize(n > 0 ? n : 0);
+    }
+    ::close(fd);
+    return content;
 }
 
 } // namespace
@@ -101,11 +133,18 @@ bool OfficeRunsOnProfile(const QString& profileFolder) {
 
 LockState ClearStaleLock(const QString& document, const QString& ourProfile, LockOwner* owner) {
     const QString lock = LockFileOf(document);
-    QFile file(lock);
-    if (!file.exists())
+    switch (EntryAt(lock)) {
+    case Entry::None:
         return LockState::None;
-    const LockOwner holder = file.open(QIODevice::ReadOnly) ? ParseLock(file.read(4096)) : LockOwner();
-    file.close();
+    case Entry::Link:
+        // No office makes its lock a link: one planted there would have it write through it.
+        QFile::remove(lock);
+        return LockState::None;
+    case Entry::File:
+    case Entry::Other:
+        break;
+    }
+    const LockOwner holder = ParseLock(LockContent(lock));
     // An office on another machine cannot write here now that the file is ours again; an office
     // of this machine holds it only while it runs.
     if (holder.host == HostName() && OfficeRunsOnProfile(holder.profile)) {
@@ -117,6 +156,15 @@ LockState ClearStaleLock(const QString& document, const QString& ourProfile, Loc
     }
     QFile::remove(lock);
     return LockState::None;
+}
+
+void RemoveLinksAt(const QString& document) noexcept {
+    try {
+        for (const QString& path : {document, LockFileOf(document)})
+            if (EntryAt(path) == Entry::Link)
+                QFile::remove(path); // the link itself, never what it points to
+    } catch (...) {
+    }
 }
 
 QStringList OfficeWorkFiles(const QString& folder) {

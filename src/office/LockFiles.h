@@ -30,8 +30,14 @@ enum class LockState {
 };
 
 // Clears a lock beside `document` that no running office holds (a crashed office's, or one
-// written on another machine). `owner` gets who holds a live one.
+// written on another machine, or a link, which no office makes). `owner` gets who holds a live
+// one. The lock is read without following a link or waiting on a pipe.
 LockState ClearStaleLock(const QString& document, const QString& ourProfile, LockOwner* owner = nullptr);
+
+// Before the office writes `document`: a symbolic link at its place or at its lock's is removed,
+// so that the office makes new files there instead of writing over what the links point to.
+// Never raises.
+void RemoveLinksAt(const QString& document) noexcept;
 
 // The office's work files in a folder (lu*.tmp), by name.
 QStringList OfficeWorkFiles(const QString& folder);

@@ -237,7 +237,7 @@ OfficeInstance::OfficeInstance(bool offline) : wantOffline_(offline) {
         if (!MakeFolder(slot))
             continue;
         const int fd = ::open(QFile::encodeName(slot + QStringLiteral("/lock")).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
