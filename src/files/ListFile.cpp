@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cstring>
 
@@ -30,8 +31,15 @@ constexpr qsizetype kQuotedLine = 100;
 
 constexpr QByteArrayView kBom("\xEF\xBB\xBF");
 
+// The text of UTF-8 bytes, a byte-order mark at their start kept as a character: it is text of
+// the file's when the mark proper has been taken off already.
+QString DecodeUtf8(QByteArrayView bytes) {
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    return decode(bytes);
+}
+
 // Bytes that decode as UTF-8 and encode back to themselves.
-bool RoundTripsAsUtf8(QByteArrayView bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+bool RoundTripsAsUtf8(QByteArrayView bytes) { return DecodeUtf8(bytes).toUtf8() == bytes; }
 
 bool IsAscii(QByteArrayView bytes) {
     for (const char c : bytes)
@@ -84,7 +92,7 @@ QString ListFileText(QByteArrayView bytes, ListEncoding* encoding) {
     const QByteArrayView body = QByteArrayView(normalised).sliced(bom ? kBom.size() : 0);
     if ((bom || !IsAscii(body)) && RoundTripsAsUtf8(body)) {
         read = bom ? ListEncoding::Utf8WithBom : ListEncoding::Utf8;
-        text = QString::fromUtf8(body);
+        text = DecodeUtf8(body);
     } else {
         text = DecodeCp1251(normalised);
     }
