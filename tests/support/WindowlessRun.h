@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <functional>
 
 // The window as the print run sees it, without a window: every change is written down.
 class FakeRunView final : public IPrintRunView {
@@ -26,6 +27,7 @@ public:
     RunPlace place;                // as the settings file keeps it
     QList<int> keptLines;          // every line kept, in order
     QString printer;
+    std::function<void(int percent)> onProgress; // after the gauge is set, before its repaint is over
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
@@ -41,7 +43,11 @@ public:
     bool IsTimerDone() const override { return timerDone; }
     void SetTimerDone(bool done) override { timerDone = done; }
     void ShowProgress() override { log << QStringLiteral("progress shown"); }
-    void SetProgress(int percent) override { log << QStringLiteral("progress %1").arg(percent); }
+    void SetProgress(int percent) override {
+        log << QStringLiteral("progress %1").arg(percent);
+        if (onProgress)
+            onProgress(percent);
+    }
     void HideProgress() override { log << QStringLiteral("progress hidden"); }
     void ShowRunList(const QStringList& lines) override {
         runList = lines;
