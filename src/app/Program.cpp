@@ -14,6 +14,8 @@
 #include "os/InstanceLock.h"
 #include "office/Office.h"
 #include "office/OfficeCall.h"
+#include "office/OfficeInstance.h"
+#include "office/TemporaryDocument.h"
 #include "ui/images/Pictures.h"
 
 #include <QDir>
@@ -98,6 +100,11 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     TAboutBox AboutBox(&Form1);
     Form1.SetAboutBox(&AboutBox);
     EndRequests endRequests(Guarded([&Form1] { CloseForEndRequest(Form1); }));
+    // The display gone, Qt ends the program at once: nothing of a print is to stay behind.
+    const DisplayLossWatch displayLoss([] {
+        office::EndLiveOffices(std::chrono::milliseconds(500));
+        office::RemoveLiveTemporaryDocuments();
+    });
     Form1.show();
     if (!line.listFile.isEmpty())
         RunGuarded([&Form1, &line] { Form1.OpenListFile(line.listFile); });

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <cerrno>
@@ -31,7 +30,7 @@ QString ProfileOfUrl(const QString& url) { return CleanLocal(QUrl::fromEncoded(u
 
 // The profile an office process runs on: the one its arguments name, else its user's default.
 QString ProfileOfProcess(const RunningProcess& p) {
-    static const QByteArray option = "-env:UserInstallation=";
+    constexpr QByteArrayView option("-env:UserInstallation=");
     for (const QByteArray& arg : p.arguments)
         if (arg.startsWith(option))
             return ProfileOfUrl(QString::fromUtf8(arg.mid(option.size())));
@@ -50,10 +49,17 @@ bool IsOffice(const RunningProcess& p) {
     return !p.arguments.isEmpty() && QFileInfo(QFile::decodeName(p.arguments.first())).fileName() == u"soffice.bin";
 }
 
-// A work file of the office: "lu" and letters or digits, ".tmp".
-const QRegularExpression& WorkFileName() {
-    static const QRegularExpression re(QStringLiteral("^lu[0-9A-Za-z_]+\\.tmp$"));
-    return re;
+// A work file of the office: "lu" and letters or digits, ".tmp". (Without a static object: this
+// also runs at exit, when those made during the run are gone.)
+bool IsWorkFileName(const QString& name) {
+    if (name.size() <= 6 || !name.startsWith(u"lu") || !name.endsWith(u".tmp"))
+        return false;
+    for (qsizetype i = 2; i < name.size() - 4; ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'))
+            return false;
+    }
+    return true;
 }
 
 // What stands at a path, the path itself looked at (a link is not followed).
@@ -168,7 +174,11 @@ void RemoveLinksAt(const QString& document) noexcept {
 }
 
 QStringList OfficeWorkFiles(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(WorkFileName());
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsWorkFileName(name))
+            names << name;
+    return names;
 }
 
 void RemoveWriteLeftovers(const QString& document, const QStringList& before, const QString& ourProfile) noexcept {
@@ -191,10 +201,12 @@ void RemoveWriteLeftovers(const QString& document, const QStringList& before, co
     }
 }
 
-void RemoveTemporaryDocument(const QString& document) noexcept {
+void RemoveTemporaryDocument(const QString& document, bool alone) noexcept {
     try {
         QFile::remove(document);
         ClearStaleLock(document, QString());
+        if (!alone)
+            return;
         const QString folder = QFileInfo(document).path();
         for (const QString& name : OfficeWorkFiles(folder))
             QFile::remove(folder + u'/' + name);

@@ -47,7 +47,8 @@ QStringList OfficeWorkFiles(const QString& folder);
 void RemoveWriteLeftovers(const QString& document, const QStringList& before, const QString& ourProfile) noexcept;
 
 // At closing: the temporary document goes with its lock (unless another office has it open)
-// and the office's work files beside it. Never raises.
-void RemoveTemporaryDocument(const QString& document) noexcept;
+// and, when no other copy of the program uses the folder (`alone`), the office's work files
+// beside it: another copy's office may be writing its own there. Never raises.
+void RemoveTemporaryDocument(const QString& document, bool alone = true) noexcept;
 
 } // namespace office

@@ -59,11 +59,7 @@ std::uint32_t StableHash(const QByteArray& bytes) {
 std::mutex g_liveMutex;
 std::set<OfficeInstance*> g_live;
 
-void EndLiveOfficesAtExit() {
-    std::lock_guard lock(g_liveMutex);
-    for (OfficeInstance* instance : g_live)
-        instance->End(std::chrono::milliseconds(500));
-}
+void EndLiveOfficesAtExit() { EndLiveOffices(std::chrono::milliseconds(500)); }
 
 void Register(OfficeInstance* instance) {
     static std::once_flag hooked;
@@ -206,6 +202,12 @@ QByteArray ProfileSettings() { return HardenedSettings(); }
 
 bool OfficeCanShowWindows() {
     return Set("DISPLAY") || (Set("WAYLAND_DISPLAY") && ::access(kGtk3Plugin, R_OK) == 0);
+}
+
+void EndLiveOffices(std::chrono::milliseconds grace) noexcept {
+    std::lock_guard lock(g_liveMutex);
+    for (OfficeInstance* instance : g_live)
+        instance->End(grace);
 }
 
 QString CacheFolder() { return QDir::cleanPath(UserCacheFolder(CurrentFolderEnvironment())); }

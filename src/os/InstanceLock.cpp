@@ -81,13 +81,35 @@ void InstanceLock::Take(const QString& folder, const Names& names) {
             if (StillTheFile(folderFd_, name, fd)) {
                 fd_ = fd;
                 number_ = n;
-                if (names.removeAtEnd)
+                if (names.removeAtEnd) {
                     name_ = name;
+                    nameOf_ = names.name;
+                }
                 return;
             }
             ::close(fd); // its holder removed it as we came: try the name again
         }
     }
+}
+
+bool InstanceLock::OthersHeld() const {
+    if (fd_ < 0 || folderFd_ < 0 || !nameOf_)
+        return false;
+    for (int n = 1; n <= kMaxNumbers; ++n) {
+        if (n == number_)
+            continue;
+        const int fd = ::openat(folderFd_, QFile::encodeName(nameOf_(n)).constData(),
+                                O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+                          errno == EWOULDBLOCK;
+        ::close(fd); // a lock we took here goes with it
+        if (held)
+            return true;
+    }
+    return false;
 }
 
 InstanceLock::~InstanceLock() {

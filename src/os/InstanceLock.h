@@ -30,6 +30,8 @@ public:
     int Number() const { return number_; }
     // Whether a number is held (else Number() is 1 for want of a lock).
     bool Held() const { return fd_ >= 0; }
+    // Whether another holds a number in the folder now (for names that go with the lock).
+    bool OthersHeld() const;
 
 private:
     void Take(const QString& folder, const Names& names);
@@ -38,6 +40,7 @@ private:
     int fd_ = -1;
     int folderFd_ = -1;
     QByteArray name_; // the lock file's name in the folder, when it goes with the lock
+    std::function<QString(int)> nameOf_;
 };
 
 // The folder for the locks: velmora/ in the runtime folder, which the session empties; empty when

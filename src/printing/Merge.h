@@ -29,4 +29,3 @@ private:
     IRunPrompts& prompts_;
 };
 
-inline constexpr const char* TempDocumentName = "~~Tmp.doc";
