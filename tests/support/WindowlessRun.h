@@ -29,6 +29,7 @@ public:
     bool placeWritable = true;     // false: the settings file takes no place
     QString printer;
     std::function<void(int percent)> onProgress; // after the gauge is set, before its repaint is over
+    std::optional<std::pair<int, int>> selection; // the lines the editor's selection touches
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
@@ -68,6 +69,7 @@ public:
     }
     QString PlaceFileName() const override { return QStringLiteral("/cfg/Velmora.ini"); }
     QString ChosenPrinter() const override { return printer; }
+    std::optional<std::pair<int, int>> SelectedLines() const override { return selection; }
 };
 
 // A print run on its own: the fake view, the recording office, a pacing timer.
