@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 class TstIniWriting : public QObject, private IniFolder {
@@ -267,6 +269,7 @@ void TstIniWriting::failedWrite_data() {
     QTest::newRow("path under a regular file") << "plain/Velmora.ini" << false;
     QTest::newRow("missing folder") << "nowhere/Velmora.ini" << false;
     QTest::newRow("a folder in its place") << "Velmora.ini" << true;
+    QTest::newRow("a pipe in its place") << "pipe/Velmora.ini" << true;
 }
 
 void TstIniWriting::failedWrite() {
@@ -275,8 +278,12 @@ void TstIniWriting::failedWrite() {
     QFETCH(bool, makeFolder);
     WriteBytes(dir_->filePath("plain"), "x");
     const QString path = dir_->filePath(relative);
-    if (makeFolder)
+    if (makeFolder && relative.startsWith("pipe/")) {
+        QVERIFY(QDir().mkdir(dir_->filePath("pipe")));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); // never waited on
+    } else if (makeFolder) {
         QVERIFY(QDir().mkdir(path));
+    }
     try {
         WriteIniInteger(path, "DELAY", "Mode", 1);
         QFAIL("no error raised");
