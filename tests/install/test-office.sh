@@ -182,6 +182,8 @@ display_lost_case() { # display_lost_case wait|call
     mkdir -p "$home"
     printf 'Gamma1\r\nGamma2\r\nGamma3' >"$dir/gamma.dat"
     write_ini "$dir/Velmora.ini" "[ANY]" "Etalon=" "ListName=$dir/gamma.dat" "" "[DELAY]" "Mode=1" "Time=$time"
+    local before
+    before=$(ls -A "$dir" | sort)
     Xvfb -displayfd 3 -noreset -nolisten tcp 3>"$work/display.number" >/dev/null 2>&1 &
     xvfb=$!
     wait_for 30 test -s "$work/display.number" || { fail "no display of its own"; kill "$xvfb"; return; }
@@ -211,8 +213,7 @@ display_lost_case() { # display_lost_case wait|call
     if [ "$exit_code" = running ]; then kill -KILL "$pid"; fail "still running 30 s after the display died"; fi
     check "exit code 1, as Qt ends it (got $exit_code)" test "$exit_code" = 1
     check "the temporary document is removed" test ! -e "$dir/~~Tmp.doc"
-    check "nothing of the print is left beside the program" \
-        test -z "$(ls -A "$dir" | grep -v -x -e velmora -e libvelmora-office.so -e Velmora.doc -e Velmora.ini -e gamma.dat)"
+    check "nothing of the print is left beside the program" test "$(ls -A "$dir" | sort)" = "$before"
     check "its office has ended" wait_for 10 no_office_on "$home"
 }
 
