@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ void TstDisplayLoss::endingRunsFirst() {
     QVERIFY(child >= 0);
     if (child == 0) {
         ::signal(SIGABRT, SIG_DFL);
+        const struct rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore); // an abort here leaves no core file behind
         ::close(STDERR_FILENO); // Qt's words are not this test's
         qInstallMessageHandler(nullptr); // as in the program: not the test's handler, which reports and stops
         {
