@@ -9,7 +9,6 @@
 #include "files/Settings.h"
 #include "inputs/ListCommands.h"
 #include "inputs/TemplateCommands.h"
-#include "office/LockFiles.h"
 #include "os/ExePath.h"
 #include "os/Folders.h"
 #include "printing/Pacing.h"
@@ -70,6 +69,7 @@ void TForm1::FormCreate() {
     } catch (...) {
         folderError = std::current_exception();
     }
+    tempDocument_ = std::make_unique<office::TemporaryDocument>(folders.tempDir);
     OD1.InitialDir = folders.dialogDir;
     OD2.InitialDir = folders.dialogDir;
     SD1.InitialDir = folders.dialogDir;
@@ -152,7 +152,8 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     WordApplication1.Disconnect();
     WordApplication1.EndOffice(); // ours alone: nothing of the user's runs in it
     // With its lock and the office's work files: nothing of a print stays behind.
-    office::RemoveTemporaryDocument(folders.tempDir + QString::fromLatin1(TempDocumentName));
+    if (tempDocument_)
+        tempDocument_->Remove();
     if (firstError) {
         QString text = ExceptionMessage(firstError);
         // The library's words, then what happened in the user's.

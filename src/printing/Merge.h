@@ -43,8 +43,6 @@ private:
     IRunPrompts& prompts_;
 };
 
-inline constexpr const char* TempDocumentName = "~~Tmp.doc";
-
 // The name a list line gives the person: its first column, trimmed of spaces.
 QString PersonOf(const QString& line);
 

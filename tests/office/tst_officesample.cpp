@@ -312,7 +312,8 @@ void TstOfficeSample::markersFilledAndWhatALineLacksTold() {
 void TstOfficeSample::windowReadsTheGreetingAndLeavesNothingBehind() {
     FakeBoxes boxes;
     FakeOfficeLog office;
-    QFile::remove(dir_.path() + QStringLiteral("/~~Tmp.doc")); // an earlier test's print
+    for (const QString& name : QDir(dir_.path()).entryList({QStringLiteral("~~Tmp*")}, QDir::Files))
+        QFile::remove(dir_.path() + u'/' + name); // an earlier test's print
     auto made = CreateLibreOfficeSampleMaker();
     ISampleMaker& maker = *made;
     TForm1 form(std::make_unique<FakeOffice>(office), std::move(made));
@@ -344,7 +345,7 @@ void TstOfficeSample::windowReadsTheGreetingAndLeavesNothingBehind() {
     QVERIFY(VisibleWindows(QStringLiteral("LibreOffice")).isEmpty());
     WaitForQueue();
     QVERIFY(NewPdfs(before).isEmpty());
-    QVERIFY(!QFile::exists(form.folders.tempDir + QStringLiteral("~~Tmp.doc")));
+    QVERIFY(QDir(form.folders.tempDir).entryList({QStringLiteral("~~Tmp*")}, QDir::Files).isEmpty());
     QVERIFY(office.calls.isEmpty());
     QVERIFY(boxes.shown.isEmpty());
     // Closed, its office ends and its files go with the slot's folder.
