@@ -151,8 +151,10 @@ public:
         Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
     }
 
-    // The template opened read-only with the marker replaced, as a merge leaves it before it stores.
-    Reference<css::lang::XComponent> Merged(const QString& templatePath, const QString& name) {
+    // The template opened read-only with the marker replaced, as a merge leaves it before it stores;
+    // `place` (when given) gets the name's range, to be given another name later.
+    Reference<css::lang::XComponent> Merged(const QString& templatePath, const QString& name,
+                                            Reference<css::text::XTextRange>* place = nullptr) {
         auto doc = loader_->loadComponentFromURL(
             Url(templatePath), "_blank", 0,
             Args({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}, {"MacroExecutionMode", Any(sal_Int16(0))},
@@ -162,6 +164,8 @@ public:
         descriptor->setSearchString("@1");
         Reference<css::text::XTextRange> hit(search->findFirst(descriptor), UNO_QUERY_THROW);
         hit->setString(OU(name));
+        if (place)
+            *place = hit;
         return Reference<css::lang::XComponent>(doc, UNO_QUERY_THROW);
     }
 

@@ -1,7 +1,7 @@
 // The sample window on the real office with the shipped sample template, side by side in one run:
 //   - warm: from a cursor move to the new sample set in the window, against the office's PDF
 //     export of that document alone (a bare UNO client on the sample's own office: the template
-//     merged once, then only the export timed), in turns;
+//     merged once, then for each turn the name changed untimed and the export timed), in turns;
 //   - cold: from F3 in a window just made to its first sample, against the cold first print (a
 //     server just made: the office started, the template opened, merged, saved and printed);
 //   - a print run with the window open against the same run with it closed: each name's own time
@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         bench::BareClient bare(office::PipeName(office::SampleProfileFolder(maker)));
-        auto merged = bare.Merged(tpl, names[0]);
+        com::sun::star::uno::Reference<com::sun::star::text::XTextRange> name;
+        auto merged = bare.Merged(tpl, names[0], &name);
         const QString pdf = dir.path() + QStringLiteral("/export.pdf");
         bench::BareClient::ExportPdf(merged, pdf); // its filter loaded once, as the sample's is
         QElapsedTimer t;
@@ -164,6 +165,8 @@ int main(int argc, char** argv) {
                     w->Pages()->document()->render(0, w->Pages()->viewport()->size());
                     renderMs.push_back(Ms(t));
                 } else {
+                    // Another name first, as a new merge has it: the export lays out its page.
+                    name->setString(bench::OU(names[1 + i % (names.size() - 1)]));
                     t.start();
                     bench::BareClient::ExportPdf(merged, pdf);
                     exportMs.push_back(Ms(t));
