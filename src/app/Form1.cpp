@@ -26,6 +26,7 @@
 #include "util/Text.h"
 
 #include <QCheckBox>
+#include <cstdio>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -164,7 +165,12 @@ void TForm1::FormCloseQuery(bool& CanClose) {
                 text += u'\n' + SettingsNotSavedLine(e.SystemError());
         } catch (...) {
         }
-        ShowErrorBox(text);
+        // An end that nobody can answer (a signal, a session's end that lets nobody be asked)
+        // must not wait behind a box: the words go where the session keeps them.
+        if (endingUnasked_)
+            std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
+        else
+            ShowErrorBox(text);
     }
 }
 
