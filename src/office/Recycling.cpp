@@ -57,6 +57,7 @@ bool LibreOfficeServer::RecycleDue() {
 }
 
 void LibreOfficeServer::Recycle() {
+    KeepShownPlace(); // the run's window goes with the office
     Disconnect();
     jobsPrinted_ = 0;
     grown_ = false;

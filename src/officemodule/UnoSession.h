@@ -178,6 +178,9 @@ public:
     QString StoreCopy(SessionDocument& doc, const QString& folderUrl) override;
     std::optional<bool> WindowVisible(SessionDocument& doc) override;
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
+    void SetWindowTitle(SessionDocument& doc, const QString& title) override;
+    std::optional<QRect> WindowPlace(SessionDocument& doc) override;
+    void PlaceWindow(SessionDocument& doc, const QRect& place) override;
     bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) override;
     void StoreAs(SessionDocument& doc, const QString& url) override;
     PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,

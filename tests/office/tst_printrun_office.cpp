@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace {
@@ -44,6 +45,19 @@ QStringList OfficeWindows() {
     return out.split('\n', Qt::SkipEmptyParts);
 }
 
+// The office's visible windows on the test display, by id, with their titles.
+QMap<QString, QString> OfficeWindowsById() {
+    QString ids;
+    officetest::Run("xdotool", {"search", "--onlyvisible", "--class", "libreoffice"}, &ids);
+    QMap<QString, QString> windows;
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+        QString name;
+        if (officetest::Run("xdotool", {"getwindowname", id}, &name))
+            windows.insert(id, QString::fromUtf8(name.toLocal8Bit()).trimmed());
+    }
+    return windows;
+}
+
 bool TmpWindowShown() {
     for (int i = 0; i < 50; ++i) {
         if (!OfficeWindows().filter("~~Tmp").isEmpty())
@@ -62,6 +76,7 @@ private slots:
     void threeNamesWithTimer();
     void runAfterOfficeWasKilled();
     void previewWaitsForOk();
+    void keptOpenWindowThroughTheRun();
     void stoppedThenCarriedOn();
 
 private:
@@ -148,6 +163,36 @@ void TstPrintRunOffice::previewWaitsForOk() {
     QTRY_VERIFY_WITH_TIMEOUT(OfficeWindows().filter("~~Tmp").isEmpty(), 5000);
     QVERIFY(WaitForPdfs(before));
     QCOMPARE(PdfCount(), before);
+    form.close();
+}
+
+// "Держать WORD открытым  во время печати": one window of the office from the first name to the
+// end steps, showing each name's greeting in turn, titled after the name; gone after the run.
+void TstPrintRunOffice::keptOpenWindowThroughTheRun() {
+    FakeBoxes boxes;
+    TForm1 form;
+    form.Edit1->setText(template_);
+    const QStringList names{"Иванов Иван", "Петрова Анна", "Сидоров Пётр"};
+    form.Memo1->SetText(names.join("\r\n"));
+    form.RadioGroup1->SetItemIndex(0); // each name's box is the moment to look
+    form.CheckBox1->setChecked(true);
+    QList<QMap<QString, QString>> seen;
+    boxes.onShow = [&](const QString&, const QString& text) {
+        if (text.startsWith(QStringLiteral("По окончанию печати для")))
+            seen << OfficeWindowsById();
+    };
+    const int before = PdfCount();
+    form.SpeedButton4Click();
+    QCOMPARE(boxes.Texts("message").last(), QStringLiteral("Список исчерпан"));
+    QCOMPARE(seen.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(seen.at(i).size(), 1);
+        QCOMPARE(seen.at(i).firstKey(), seen.first().firstKey()); // the same window throughout
+        QCOMPARE(seen.at(i).first(), names.at(i) + QStringLiteral(" — Velmora"));
+    }
+    QVERIFY(officetest::WaitUntil([&] { return !OfficeWindowsById().contains(seen.first().firstKey()); }, 10000));
+    QVERIFY(WaitForPdfs(before + 3));
+    QCOMPARE(PdfCount(), before + 3);
     form.close();
 }
 

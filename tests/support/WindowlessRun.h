@@ -27,11 +27,12 @@ public:
     QList<int> keptLines;          // every line kept, in order
     bool placeWritable = true;     // false: the settings file takes no place
     QString printer;
+    bool keepOfficeVisible = false; // "Держать WORD открытым  во время печати"
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
     QString TemplateText() const override { return templateText; }
-    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument}; }
+    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument, keepOfficeVisible}; }
     int PacingChoice() const override { return pacing; }
     void ApplyDelaySettings() override { ++applied; }
     void SetTemplateFileName(const QString& path) override { templateFileName = path; }
