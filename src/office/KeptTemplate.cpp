@@ -64,12 +64,12 @@ void LibreOfficeServer::TitleWindow(LibreOfficeDocument& doc, const QString& nam
 }
 
 void LibreOfficeServer::ReloadKept(const std::shared_ptr<LibreOfficeDocument>& doc, const QString& path) {
-    const auto stamp = StampOf(path);
+    const auto stamp = FileStamp::Of(path);
     const Loaded loaded = LoadTemplate(path, true, false); // shown with the others
     doc->Rebind(*this, loaded.doc, QString());
     documents_.push_back(doc);
     if (loaded.kept && stamp)
-        kept_ = KeptTemplate{path, stamp, session_, loaded.doc, doc};
+        kept_ = KeptTemplate{KeptTemplateSource(path, stamp, session_), loaded.doc, doc};
     else
         doc->NoLongerKept();
 }
@@ -79,7 +79,7 @@ void LibreOfficeServer::KeepShownPlace() {
         return;
     try {
         const auto place = Call<std::optional<QRect>>(Operation::LookingAtWindow, bounds_.call,
-                                                      [session = kept_->session, d = kept_->doc](WorkerObjects& objects) {
+                                                      [session = kept_->source.SessionName(), d = kept_->doc](WorkerObjects& objects) {
                                                           return PlaceOf(Use(objects, session), Use(objects, d));
                                                       });
         if (place)
@@ -90,7 +90,7 @@ void LibreOfficeServer::KeepShownPlace() {
     }
 }
 
-std::optional<LibreOfficeServer::FileStamp> LibreOfficeServer::StampOf(const QString& path) {
+std::optional<FileStamp> FileStamp::Of(const QString& path) {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
@@ -109,14 +109,13 @@ std::shared_ptr<LibreOfficeDocument> LibreOfficeServer::LendKept(const QString& 
         return nullptr;
     if (auto lent = kept_->lent.lock(); lent && lent->IsOpen())
         return nullptr; // still in use: this one gets a document of its own
-    const bool same = kept_->session == session_ && Connected() && kept_->path == path && kept_->stamp &&
-                      StampOf(path) == kept_->stamp;
+    const bool same = kept_->source.Serves(path, FileStamp::Of(path), Connected() ? session_ : Kept<Session>{}, visible_);
     bool restored = false;
     if (same) {
         try {
             // The open of this name: the last name's replace is undone now.
             restored = Call<bool>(Operation::Opening, bounds_.call,
-                                  [session = kept_->session, d = kept_->doc](WorkerObjects& objects) {
+                                  [session = kept_->source.SessionName(), d = kept_->doc](WorkerObjects& objects) {
                                       return Use(objects, session).Restore(Use(objects, d));
                                   });
         } catch (const OfficeError& e) {
@@ -160,7 +159,7 @@ void LibreOfficeServer::CloseKept() {
     try {
         const auto place = Call<std::optional<QRect>>(
             Operation::Closing, bounds_.call,
-            [session = kept.session, d = kept.doc, shown = visible_](WorkerObjects& objects) -> std::optional<QRect> {
+            [session = kept.source.SessionName(), d = kept.doc, shown = visible_](WorkerObjects& objects) -> std::optional<QRect> {
                 // Let go of on the worker, closed or not.
                 struct Drop {
                     WorkerObjects& objects;

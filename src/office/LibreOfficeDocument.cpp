@@ -62,10 +62,13 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
     const QString printer = printer_;
     auto print = [&](const QString& title) {
         try {
-            return Call<PrintResult>(Operation::Printing, bounds_.call,
-                                     [session, d, title, check, printer](WorkerObjects& objects) {
-                                         return Use(objects, session).Print(Use(objects, d), title, check, printer);
-                                     });
+            // The office hands the job to the print service, which it asks about the queue first.
+            return Call<PrintResult>(
+                Operation::Printing, bounds_.call,
+                [session, d, title, check, printer](WorkerObjects& objects) {
+                    return Use(objects, session).Print(Use(objects, d), title, check, printer);
+                },
+                {WaitSubject::PrintService, printer});
         } catch (const OfficeError& e) {
             if (PrinterListMayBeStale(e.Kind()))
                 restartOffice_ = true;

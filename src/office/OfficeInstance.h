@@ -54,6 +54,9 @@ public:
     QString PipeName() const override { return pipe_; }
     // A folder of the slot for the print copies named after their recipients.
     QString JobsFolder() const { return jobs_; }
+    // The office's own temporary folder (its TMPDIR), inside the slot: made afresh at each start,
+    // removed once no office runs on the slot.
+    QString TemporaryFolder() const { return tmp_; }
 
     // Makes the profile when it is missing or not ours, then starts the office detached:
     // headless, or able to show windows (see OfficeCanShowWindows). Raises OfficeError when
@@ -66,8 +69,12 @@ public:
     // Ids of this user's processes running on our profile.
     QList<pid_t> Processes() const override;
     // Ends them: SIGTERM, then SIGKILL for what is left after `grace`. Returns once none is left
-    // (or after a second more). Never raises.
+    // (or after a second more), having removed what they leave behind (the temporary folder, the
+    // pipes a killed office cannot remove). Never raises.
     void End(std::chrono::milliseconds grace) noexcept;
+    // Takes note of the pipes the running office listens on: one that is killed cannot remove
+    // them, and End does then.
+    void NotePipes() noexcept;
     // The next Start makes the profile anew (call once the office has ended).
     void DiscardProfile() noexcept override;
 
@@ -76,7 +83,11 @@ private:
     void MakeProfile();
     QByteArrayList Environment(bool headless);
 
-    QString slot_, profile_, profileUrl_, pipe_, jobs_;
+    void NotePipesOf(const QList<pid_t>& pids);
+    // With no office left on the slot: its temporary folder and the pipes it had.
+    void RemoveLeftovers() noexcept;
+
+    QString slot_, profile_, profileUrl_, pipe_, jobs_, tmp_;
     int lockFd_ = -1;
     std::mutex startAndEnd_; // see above
     std::atomic<pid_t> started_{0};
@@ -84,6 +95,7 @@ private:
     std::atomic<bool> offline_{false};
     std::unique_ptr<PrintRelay> relay_;
     QString relayFolder_; // for its socket when the slot's path is too long for one
+    QByteArrayList pipes_; // the paths of the pipes the office was seen to listen on
 };
 
 // How long ending our office waits for it to quit before it is killed.
