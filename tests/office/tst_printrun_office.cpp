@@ -16,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <utility>
 
 namespace {
 
@@ -45,15 +48,45 @@ QStringList OfficeWindows() {
     return out.split('\n', Qt::SkipEmptyParts);
 }
 
+// A window title as the window system hands it out, in its compound text: ASCII, with the
+// Latin-1 or Cyrillic (ISO 8859-5) upper half or stretches of UTF-8, each announced by an escape
+// sequence.
+QString FromCompoundText(const QByteArray& text) {
+    QString out;
+    QByteArray utf8;
+    bool inUtf8 = false, cyrillic = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QByteArray escape = text.mid(i, 3);
+        if (escape == "\x1b%G" || escape == "\x1b%@" || escape == "\x1b-L" || escape == "\x1b-A" || escape == "\x1b(B") {
+            if (escape == "\x1b%@")
+                out += QString::fromUtf8(std::exchange(utf8, {}));
+            inUtf8 = escape == "\x1b%G";
+            if (escape == "\x1b-L" || escape == "\x1b-A")
+                cyrillic = escape == "\x1b-L";
+            i += 2;
+            continue;
+        }
+        const uchar c = uchar(text.at(i));
+        if (inUtf8)
+            utf8 += char(c);
+        else if (c < 0xA1 || !cyrillic || c == 0xAD)
+            out += QChar(c);
+        else
+            out += c == 0xF0 ? QChar(0x2116) : c == 0xFD ? QChar(0xA7) : QChar(0x360 + c);
+    }
+    return out + QString::fromUtf8(utf8);
+}
+
 // The office's visible windows on the test display, by id, with their titles.
 QMap<QString, QString> OfficeWindowsById() {
     QString ids;
     officetest::Run("xdotool", {"search", "--onlyvisible", "--class", "libreoffice"}, &ids);
     QMap<QString, QString> windows;
     for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-        QString name;
-        if (officetest::Run("xdotool", {"getwindowname", id}, &name))
-            windows.insert(id, QString::fromUtf8(name.toLocal8Bit()).trimmed());
+        QProcess name; // its bytes as they come
+        name.start("xdotool", {"getwindowname", id});
+        if (name.waitForFinished(30000) && name.exitCode() == 0)
+            windows.insert(id, FromCompoundText(name.readAllStandardOutput().trimmed()));
     }
     return windows;
 }
