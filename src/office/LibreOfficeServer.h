@@ -127,6 +127,7 @@ public:
     void ChoosePrinter(const QString& queue) override;
     void CheckPrinter() override;
     void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) override;
+    QList<QStringList> ReadTable(const QString& path) override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     int Loads() const { return loads_; }

@@ -1,6 +1,7 @@
 #pragma once
 // What the program needs of the word processor, as an interface: the real one drives
 // LibreOffice Writer through UNO; tests put a recording fake in its place.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -64,6 +65,11 @@ public:
     // Asks the print server for its queues without waiting: `answered` runs later on the window
     // thread with them (nothing when the server could not be asked), unless `receiver` has gone.
     virtual void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) = 0;
+
+    // The used rows of a spreadsheet's first sheet (.ods, .xlsx, .xls), each cell's text as the
+    // sheet shows it. The file is loaded hidden and read-only as a template is (no macro runs, no
+    // link is followed) and closed again. Raises OfficeError.
+    virtual QList<QStringList> ReadTable(const QString& path) = 0;
 };
 
 // How long the office and the print scheduler may take before a call gives up with an error.

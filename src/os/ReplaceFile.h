@@ -33,5 +33,5 @@ FileWrite ReplaceFileContent(const QString& path, QByteArrayView content);
 
 // Makes the file with that content unless one of that name exists (Exists), also when another
 // process makes it at the same moment: nothing is ever replaced, and the file appears whole or
-// not at all.
-FileWrite CreateFileContent(const QString& path, QByteArrayView content);
+// not at all. Its mode is `mode` from the start (0: what the user's umask leaves of 0666).
+FileWrite CreateFileContent(const QString& path, QByteArrayView content, unsigned mode = 0);

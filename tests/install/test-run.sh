@@ -15,7 +15,7 @@ unpack_copy "$unpacked"
 # run_program EXE SIGNAL [VAR=VALUE...]: runs it, ends it with the signal, checks it exits 0.
 run_program() {
     local exe=$1 sig=$2; shift 2
-    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR -u DISPLAY \
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR -u DISPLAY \
         -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$@" "$exe" >"$work/program.log" 2>&1 &
     local pid=$!
     if ! wait_ready "$pid"; then

@@ -28,6 +28,7 @@ public:
     bool placeWritable = true;     // false: the settings file takes no place
     QString printer;
     bool keepOfficeVisible = false; // "Держать WORD открытым  во время печати"
+    std::optional<std::pair<int, int>> selection; // the lines the editor's selection touches
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
@@ -63,6 +64,7 @@ public:
     }
     QString PlaceFileName() const override { return QStringLiteral("/cfg/Velmora.ini"); }
     QString ChosenPrinter() const override { return printer; }
+    std::optional<std::pair<int, int>> SelectedLines() const override { return selection; }
 };
 
 // A print run on its own: the fake view, the recording office, a pacing timer.
