@@ -5,7 +5,7 @@
 # usage: test-run.sh BUILD_DIR [PACKAGE_DIR]
 . "$(dirname "$0")/lib.sh"
 build=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/velmora-run-test.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-run-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 take_program "$build" "$work" "${2:-}"
