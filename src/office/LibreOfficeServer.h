@@ -65,6 +65,8 @@ public:
         : server_(&server), doc_(doc), kept_(kept) {}
 
     bool ReplaceFirst(const QString& findText, const QString& replaceWith) override;
+    QStringList FindAll(const QString& pattern) override;
+    int ReplaceAll(const QString& pattern, const std::function<QString(const QString&)>& valueOf) override;
     void SaveAs(const QString& path) override;
     void PrintOut(const QString& jobTitle) override;
     void PrintPreview() override;
@@ -121,6 +123,7 @@ public:
     void Disconnect() noexcept override;
     void EndOffice() noexcept override;
     std::shared_ptr<IOfficeDocument> Open(const QString& path) override;
+    QStringList FindInDocument(const QString& path, const QString& pattern) override;
     std::shared_ptr<IOfficeDocument> ActiveDocument() override;
     bool Visible() override;
     void SetVisible(bool visible) override;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -77,6 +78,11 @@ public:
     virtual std::optional<QRect> WindowPlace(SessionDocument& doc) = 0;
     virtual void PlaceWindow(SessionDocument& doc, const QRect& place) = 0;
     virtual bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) = 0;
+    // The matches of a regular expression in the main text, and every one of them replaced (see
+    // IOfficeDocument::FindAll and ReplaceAll).
+    virtual QStringList FindAll(SessionDocument& doc, const QString& pattern) = 0;
+    virtual int ReplaceAll(SessionDocument& doc, const QString& pattern,
+                           const std::function<QString(const QString&)>& valueOf) = 0;
     virtual void StoreAs(SessionDocument& doc, const QString& url) = 0;
     // Gives the document the name `titleUrl` (when not empty) so that its job carries that
     // name, checks the queue `printer` with the scheduler, and prints there, whatever printer

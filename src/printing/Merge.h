@@ -1,9 +1,11 @@
 #pragma once
 // Merging one recipient into the template: open, replace the marker, save, print or preview, close.
+#include "files/Markers.h"
 #include "office/Word.h"
 #include "printing/RunPrompts.h"
 
 #include <QString>
+#include <functional>
 
 // How the window asks for the merge to be done, read afresh for every name.
 struct MergeOptions {
@@ -22,8 +24,20 @@ public:
     // True when the greeting was printed or previewed; false when the template lacks the marker
     // (the user has been told). Word-processor failures raise.
     bool PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName);
+    // For a template with more markers than "@1": every marker of the main text replaced by what
+    // the line gives, the person (column 1) naming the job and the messages. False when the
+    // template holds no marker at all (the user has been told).
+    bool PrintGreeting(const MergeOptions& options, const RecipientLine& line);
+
+    // The markers the template holds, from one search of it (a template kept loaded between names
+    // stays loaded for the first).
+    TemplateMarkers TemplateMarkersOf(const MergeOptions& options);
 
 private:
+    // The steps around the replace, which says whether it found anything.
+    bool Merge(const MergeOptions& options, const QString& Marker, const QString& FullName,
+               const std::function<bool()>& replace);
+
     TWordApplication& WordApplication1_;
     TWordDocument& WordDocument1_;
     IRunPrompts& prompts_;
