@@ -156,8 +156,9 @@ public:
     }
 
     void Print(LibreOfficeDocument& doc, const QString& jobTitle);
-    // Before the office writes `path`: a lock beside it that no running office holds is
-    // removed; one of a live office of the user's is told (and raised).
+    // Before the office writes `path`: a link at its place or its lock's, and a lock beside it
+    // that no running office holds, are removed; one of a live office of the user's is told
+    // (and raised).
     void ClearLockBeside(const QString& path);
     void Closed(LibreOfficeDocument* doc) {
         if (active_.lock().get() == doc)

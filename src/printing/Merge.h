@@ -43,4 +43,3 @@ private:
     IRunPrompts& prompts_;
 };
 
-inline constexpr const char* TempDocumentName = "~~Tmp.doc";
