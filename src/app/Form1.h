@@ -8,6 +8,7 @@
 #include "os/Folders.h"
 #include "ui/Form.h"
 #include "office/Sample.h"
+#include "ui/widgets/Edit.h" // the fields are used as line edits
 #include "office/TemporaryDocument.h"
 #include "office/Word.h"
 #include "printing/Merge.h"
@@ -79,12 +80,12 @@ public:
     TSpeedButton* SpeedButton4 = nullptr;  // print the list
     TGauge* Gauge1 = nullptr;              // progress of a print run, hidden otherwise
     TListBox* ListBox1 = nullptr;          // the run's copy of the list over the editor, hidden otherwise
-    QLineEdit* Edit1 = nullptr;            // the template path, read-only
+    TEdit* Edit1 = nullptr;                // the template path, read-only
     TBitBtn* BitBtn1 = nullptr;            // "Редактировать Шаблон ...": open the template for editing
     QWidget* Page1 = nullptr;              // page "Настройка"
     TRadioGroup* RadioGroup1 = nullptr;    // pacing choice: the user's OK or the timer
     TSpinEdit* SpinEdit1 = nullptr;        // seconds of a timed wait, shown for the timer choice
-    QLineEdit* Edit2 = nullptr;            // the grey "секунд" beside the seconds
+    TEdit* Edit2 = nullptr;                // the grey "секунд" beside the seconds
     QCheckBox* CheckBox1 = nullptr;        // keep the word processor's window shown while printing
     QCheckBox* CheckBox2 = nullptr;        // preview instead of printing
     QLabel* Label2 = nullptr;              // "Принтер :"

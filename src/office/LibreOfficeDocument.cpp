@@ -124,9 +124,17 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
 bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& replaceWith) {
     CheckOpen();
+    touched_ = true;
+    // The window kept open through the run is titled after the name it now shows.
+    const QString title = server_->Titled(doc_) ? KeptWindowTitle(replaceWith) : QString();
     return server_->Call<bool>(Operation::Replacing, server_->Bounds().call,
-                               [session = server_->SessionName(), d = doc_, findText, replaceWith](WorkerObjects& objects) {
-                                   return Use(objects, session).ReplaceFirst(Use(objects, d), findText, replaceWith);
+                               [session = server_->SessionName(), d = doc_, findText, replaceWith,
+                                title](WorkerObjects& objects) {
+                                   Session& s = Use(objects, session);
+                                   const bool found = s.ReplaceFirst(Use(objects, d), findText, replaceWith);
+                                   if (!title.isEmpty())
+                                       TitleShown(s, Use(objects, d), title);
+                                   return found;
                                });
 }
 
@@ -138,6 +146,7 @@ void LibreOfficeDocument::SaveAs(const QString& path) {
     server->ClearLockBeside(path);
     const QStringList workFiles = OfficeWorkFiles(QFileInfo(path).path());
     storedSincePrint_ = true; // also when the store fails: the office may have begun it
+    touched_ = true;
     try {
         server->Run(Operation::Saving, server->Bounds().call,
                     [session = server->SessionName(), d = doc_, url](WorkerObjects& objects) {
@@ -152,12 +161,15 @@ void LibreOfficeDocument::SaveAs(const QString& path) {
 
 void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
     CheckOpen();
+    touched_ = true;
+    server_->TitleWindow(*this, jobTitle);
     server_->Print(*this, jobTitle);
     storedSincePrint_ = false; // printed, it is named after the job, not after the file stored
 }
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
+    touched_ = true;
     if (kept_) { // the user sees this document: it is closed afterwards
         server_->LetGoOfKept(doc_);
         kept_ = false;

@@ -5,6 +5,7 @@
 // documents (see Worker.h). Every failure leaves as OfficeError (Failure.h), and a lost bridge
 // (the office quit or was killed) makes the session unusable.
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,11 @@ public:
     virtual QString StoreCopy(SessionDocument& doc, const QString& folderUrl) = 0;
     virtual std::optional<bool> WindowVisible(SessionDocument& doc) = 0;
     virtual void SetWindowVisible(SessionDocument& doc, bool visible) = 0;
+    // The window's title, in place of the one the office makes from the file it was last stored as.
+    virtual void SetWindowTitle(SessionDocument& doc, const QString& title) = 0;
+    // Where the window is on the screen and how large, while it is shown; and placing it there.
+    virtual std::optional<QRect> WindowPlace(SessionDocument& doc) = 0;
+    virtual void PlaceWindow(SessionDocument& doc, const QRect& place) = 0;
     virtual bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) = 0;
     // The matches of a regular expression in the main text, and every one of them replaced (see
     // IOfficeDocument::FindAll and ReplaceAll).

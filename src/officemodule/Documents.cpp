@@ -5,6 +5,7 @@
 #include "officemodule/Interaction.h"
 #include "officemodule/PrintScheduler.h"
 
+#include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
@@ -18,6 +19,7 @@
 #include <com/sun/star/frame/XController2.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
@@ -171,6 +173,35 @@ std::optional<bool> UnoSession::WindowVisible(SessionDocument& doc) {
 void UnoSession::SetWindowVisible(SessionDocument& doc, bool visible) {
     Guard({.operation = visible ? Operation::ShowingWindow : Operation::HidingWindow},
           [&] { Show(doc.Parts(), visible); });
+}
+
+void UnoSession::SetWindowTitle(SessionDocument& doc, const QString& title) {
+    Guard({.operation = Operation::ShowingWindow}, [&] {
+        // Set on the frame, the title stays when the document is stored under another name.
+        if (Reference<css::frame::XTitle> titled{Frame(doc.Parts()), UNO_QUERY}; titled.is())
+            titled->setTitle(ToOU(title));
+    });
+}
+
+std::optional<QRect> UnoSession::WindowPlace(SessionDocument& doc) {
+    return Guard({.operation = Operation::LookingAtWindow}, [&]() -> std::optional<QRect> {
+        DocumentParts& d = doc.Parts();
+        Frame(d);
+        const Reference<css::awt::XWindow2> window{d.window, UNO_QUERY};
+        if (!window.is() || !window->isVisible())
+            return std::nullopt;
+        const css::awt::Rectangle r = window->getPosSize();
+        return QRect(r.X, r.Y, r.Width, r.Height);
+    });
+}
+
+void UnoSession::PlaceWindow(SessionDocument& doc, const QRect& place) {
+    Guard({.operation = Operation::ShowingWindow}, [&] {
+        DocumentParts& d = doc.Parts();
+        Frame(d);
+        if (d.window.is())
+            d.window->setPosSize(place.x(), place.y(), place.width(), place.height(), css::awt::PosSize::POSSIZE);
+    });
 }
 
 bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) {

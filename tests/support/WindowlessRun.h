@@ -28,13 +28,14 @@ public:
     QList<int> keptLines;          // every line kept, in order
     bool placeWritable = true;     // false: the settings file takes no place
     QString printer;
+    bool keepOfficeVisible = false; // "Держать WORD открытым  во время печати"
     std::function<void(int percent)> onProgress; // after the gauge is set, before its repaint is over
     std::optional<std::pair<int, int>> selection; // the lines the editor's selection touches
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
     QString TemplateText() const override { return templateText; }
-    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument}; }
+    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument, keepOfficeVisible}; }
     int PacingChoice() const override { return pacing; }
     void ApplyDelaySettings() override { ++applied; }
     void SetTemplateFileName(const QString& path) override { templateFileName = path; }
