@@ -37,6 +37,7 @@ std::shared_ptr<Session> UnoSession::Connect(std::shared_ptr<IOfficeProcess> ins
     s.headless = headless;
     try {
         s.local = cppu::defaultBootstrap_InitialComponentContext();
+        PrepareExceptionHandOver();
     } catch (const css::uno::Exception& e) {
         Raise(Failure::OfficeUnreachable, {.operation = Operation::Starting, .detail = Description(e)});
     }

@@ -8,7 +8,11 @@
 #include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <cppuhelper/exc_hlp.hxx>
 #include <osl/file.hxx>
+
+#include <mutex>
 
 namespace office {
 
@@ -61,6 +65,22 @@ Failure CurrentFailure(Operation operation) {
     case Operation::Saving: return Failure::StoreFailed;
     default: return Failure::CallFailed;
     }
+}
+
+void PrepareExceptionHandOver() {
+    // The bridge hands a failed call's exception over through a type the UNO runtime builds on
+    // first use and marks as built before it is. When the office dies, every thread in a call to
+    // it (the worker, the watcher closing boxes, a print listener) fails at the same moment, and
+    // one of them could find the type half-built and crash. So it is built here, once, while no
+    // call is under way.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            throw css::uno::RuntimeException(rtl::OUString("ready"));
+        } catch (const css::uno::RuntimeException&) {
+            (void)cppu::getCaughtException();
+        }
+    });
 }
 
 } // namespace office

@@ -47,4 +47,8 @@ QString LocalPath(const QString& url);
 // `operation` (call only inside a catch block).
 Failure CurrentFailure(Operation operation);
 
+// Makes the UNO runtime ready to hand a failed call's exception to the thread that made the call,
+// before two threads can need that at once (see Uno.cpp). Call before the first call to the office.
+void PrepareExceptionHandOver();
+
 } // namespace office

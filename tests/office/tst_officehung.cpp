@@ -19,7 +19,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTimer>
+
+#include <rtl/ustring.hxx>
+#include <typelib/typedescription.h>
 
 #include <csignal>
 #include <memory>
@@ -30,8 +34,61 @@ using namespace std::chrono_literals;
 class TstOfficeHung : public QObject, OfficeWaitsFixture {
     Q_OBJECT
 
+    // Whether the UNO runtime has built the type through which a failed call's exception reaches
+    // the thread that made the call (it builds it on first use, and two threads building it at
+    // once can crash).
+    static bool HandOverReady() {
+        typelib_TypeDescription* type = nullptr;
+        const rtl::OUString name("cppuhelper.detail.XExceptionThrower::rethrowException");
+        typelib_typedescription_getByName(&type, name.pData);
+        if (!type)
+            return false;
+        typelib_typedescription_release(type);
+        return true;
+    }
+
 private slots:
-    void initTestCase() { Prepare(); }
+    void initTestCase() {
+        if (!qEnvironmentVariableIsEmpty("VELMORA_HUNG_CHILD")) {
+            if (!OfficeWaitsEnvironment())
+                QSKIP("needs scripts/with-office-env.sh");
+            WriteTemplate();
+            return;
+        }
+        Prepare();
+    }
+
+    // A stopped office ended while two threads are in a call to it (the load, and the watcher
+    // that closes the office's boxes): both calls fail at the same moment, and the process lives
+    // on. The first such failure of a process once crashed it now and then; the way it is told is
+    // made ready when the office is first reached, so in a fresh process (a child of this test)
+    // it is ready before any call.
+    void stoppedOfficeEndedDuringTwoCalls() {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_HUNG_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("endedDuringTwoCallsInChild")});
+        QVERIFY(child.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("PASS   : TstOfficeHung::endedDuringTwoCallsInChild()")), qPrintable(out));
+    }
+
+    void endedDuringTwoCallsInChild() {
+        if (qEnvironmentVariableIsEmpty("VELMORA_HUNG_CHILD"))
+            QSKIP("runs in the child of stoppedOfficeEndedDuringTwoCalls");
+        QVERIFY2(!HandOverReady(), "not a fresh process: the test would show nothing");
+        OfficeBounds bounds = Short();
+        bounds.call = 2s;
+        auto server = CreateLibreOfficeServer(bounds);
+        server->Connect();
+        QVERIFY(HandOverReady());
+        SignalOffice(*server, SIGSTOP);
+        QVERIFY_THROWS_EXCEPTION(EOleException, server->Open(template_)); // the watcher looks meanwhile
+        server.reset(); // waits for both calls to fail
+    }
 
     // A stopped office costs the bound, not the program: the error names what hung, the window
     // paints meanwhile, the run's end steps run, and the next run prints on a fresh office.
