@@ -1,8 +1,10 @@
 // What of the office's installation a template needs: the word processor and the filter of its
 // format. A LibreOffice without them is told at once, before an office is started.
 #include "office/Installation.h"
+#include "office/Office.h"
 #include "support/Files.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,6 +54,22 @@ private slots:
             QSKIP("no office installed here");
         for (const char* name : {"t.doc", "t.docx", "t.odt", "t.rtf"})
             QCOMPARE(office::MissingOfficeFile(folder, QLatin1String(name)), QString());
+    }
+
+    // Where the UNO runtime finds its bootstrap file is in the environment before main runs, while
+    // the program has one thread: written later it raced every thread reading the environment
+    // (a test's watchdog once crashed so).
+    void runtimeBootstrapNamedBeforeMain() {
+        QFile given(QStringLiteral("/proc/self/environ")); // as the program was started
+        QVERIFY(given.open(QIODevice::ReadOnly));
+        for (const QByteArray& entry : given.readAll().split('\0'))
+            if (entry.startsWith("URE_BOOTSTRAP="))
+                QSKIP("URE_BOOTSTRAP was given to this test");
+        QCOMPARE(qgetenv("URE_BOOTSTRAP"),
+                 QByteArray("vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc"));
+        PrepareProcessForOffice(); // what the servers do first: the environment stays as it is
+        QCOMPARE(qgetenv("URE_BOOTSTRAP"),
+                 QByteArray("vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc"));
     }
 };
 

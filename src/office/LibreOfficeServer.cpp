@@ -50,12 +50,19 @@ constexpr auto kAbandonedJoinBound = std::chrono::milliseconds(5'000);
 
 } // namespace office
 
+namespace {
+
+// Without it the UNO runtime aborts instead of throwing when it cannot find its types. Written
+// while the program is loaded, before main, when it has one thread: once others run (the window
+// system's, a test framework's watchdog) they may read the environment at any moment, and a
+// write then can pull it from under them.
+[[maybe_unused]] const bool ureBootstrapNamed = ::setenv("URE_BOOTSTRAP", office::kUreBootstrap, 0) == 0;
+
+} // namespace
+
 void PrepareProcessForOffice() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Without it the UNO runtime aborts instead of throwing when it cannot find its types.
-        // Written once: other threads may read the environment at any time.
-        setenv("URE_BOOTSTRAP", office::kUreBootstrap, 0);
         // The office may close its end of our pipe at any moment (it quit, was killed, restarted
         // itself): a write to it then fails as that call's error instead of ending this program.
         // The programs we start get their signals back to the default (Process.h).

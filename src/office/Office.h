@@ -122,9 +122,9 @@ struct OfficeBounds {
     }
 };
 
-// What the office's runtime needs of this process (its environment, pipes that may close): done
-// once, by the first server; the program does it before other threads start, since the
-// environment must not change while another thread reads it.
+// What the office's runtime needs of this process (pipes that may close): done once, by the
+// first server. Its environment is set while the program is loaded, before main, since it must
+// not change while another thread reads it.
 void PrepareProcessForOffice();
 
 // The LibreOffice implementation (src/office/). Tests shorten the bounds.

@@ -104,7 +104,7 @@ public:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // Cyrillic file names
         process_.setProcessEnvironment(env);
         process_.start();
-        setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 0);
+        PrepareProcessForOffice(); // the office layer named the UNO runtime's bootstrap before main
         local_ = cppu::defaultBootstrap_InitialComponentContext();
         auto resolver = css::bridge::UnoUrlResolver::create(local_);
         const OUString url = OU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
