@@ -58,6 +58,7 @@ QString While(Operation op) {
     case Operation::Opening: return QStringLiteral("при открытии документа");
     case Operation::Replacing: return QStringLiteral("при замене текста в документе");
     case Operation::Saving: return QStringLiteral("при сохранении документа");
+    case Operation::ExportingPdf: return QStringLiteral("при сохранении документа в PDF");
     case Operation::Printing: return QStringLiteral("при печати документа");
     case Operation::AskingPrinter: return QStringLiteral("при выборе принтера");
     case Operation::AskingScheduler: return QStringLiteral("при обращении к службе печати");

@@ -69,6 +69,7 @@ LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds)
     : bounds_(bounds), slot_(std::make_shared<Slot>()), answers_(NewAnswers()) {
     PrepareProcessForOffice();
     slot_->offline = bounds.officeOffline;
+    slot_->prints = bounds.officePrints;
     worker_.Post([slot = slot_](WorkerObjects&) {
         try {
             // No folder of ours yet: no office can have been left behind, and nothing is made.
@@ -207,8 +208,9 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     if (const QString missing = MissingOfficeFile(OfficeProgramFolder(), path); !missing.isEmpty())
         Raise(Failure::OfficeIncomplete, {.operation = Operation::Opening, .path = missing});
     const QString url = OfficeModule().FileUrl(path);
-    // The office reads its printers once: for a queue it does not know a new office is started.
-    if (!printer_.isEmpty() && Connected() && !restartOffice_ && printerKnown_ != printer_) {
+    // An office that prints reads its printers once: for a queue it does not know a new office is
+    // started. (One that only renders needs none.)
+    if (bounds_.officePrints && !printer_.isEmpty() && Connected() && !restartOffice_ && printerKnown_ != printer_) {
         if (Call<bool>(Operation::AskingPrinter, bounds_.call, [session = session_, printer = printer_](WorkerObjects& objects) {
                 return Use(objects, session).KnowsPrinter(printer);
             }))

@@ -40,12 +40,13 @@ struct Slot {
     std::mutex mutex;
     std::shared_ptr<OfficeInstance> instance;
     bool offline = true;
+    bool prints = false; // the office prints itself (OfficeBounds::officePrints)
 
     // Raises when no slot can be had; the next call tries again.
     std::shared_ptr<OfficeInstance> Take() {
         std::lock_guard lock(mutex);
         if (!instance)
-            instance = std::make_shared<OfficeInstance>(offline);
+            instance = std::make_shared<OfficeInstance>(offline, prints);
         return instance;
     }
     std::shared_ptr<OfficeInstance> Taken() {
@@ -63,6 +64,7 @@ public:
 
     bool ReplaceFirst(const QString& findText, const QString& replaceWith) override;
     void SaveAs(const QString& path) override;
+    void ExportPdf(const QString& path, const QString& title) override;
     void PrintOut(const QString& jobTitle) override;
     void PrintPreview() override;
     void Close() override;
@@ -83,8 +85,9 @@ public:
         doc_ = {};
     }
     bool IsKeptTemplate() const { return kept_; }
-    // From now on an ordinary document: closing closes it.
-    void NoLongerKept() { kept_ = false; }
+    // From now on an ordinary document: closing closes it, and it is the file it was last saved
+    // as (see SaveAs).
+    void NoLongerKept();
 
 private:
     void CheckOpen() const {
@@ -101,7 +104,10 @@ private:
     LibreOfficeServer* server_;
     Kept<SessionDocument> doc_;
     bool kept_;
-    bool storedSincePrint_ = false;
+    // A kept template is saved as a copy: it stays the template, read-only, and holds no lock
+    // beside the file for the names to come (the file is the same either way). Once it is no
+    // longer kept, and shown, it becomes that file, as a save makes it.
+    QString savedCopy_; // the URL of the copy saved last
     QString carried_; // the folder of the copy it was carried over from
 };
 
@@ -121,6 +127,8 @@ public:
     void ChoosePrinter(const QString& queue) override;
     void CheckPrinter() override;
     void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) override;
+    void PrintPdf(const QString& pdf, const QString& jobTitle) override;
+    QString RenderFolder() override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     int Loads() const { return loads_; }
@@ -145,7 +153,11 @@ public:
         });
     }
 
+    // The document printed as a job titled jobTitle: made into a PDF that we print, or (on the
+    // comparison path, OfficeBounds::officePrints) printed by the office.
     void Print(LibreOfficeDocument& doc, const QString& jobTitle);
+    // Counts a job printed or rendered by the office now running, towards its recycling.
+    void Printed();
     // Before the office writes `path`: a lock beside it that no running office holds is
     // removed; one of a live office of the user's is told (and raised).
     void ClearLockBeside(const QString& path);
@@ -188,7 +200,14 @@ private:
 
     bool RecycleDue();
     void Recycle();
-    void Printed();
+
+    // Tries `attempt` until the print service takes the job: while it says no with jobs
+    // waiting (`waitingJobs`), room is waited for within the bound, a wait the user sees.
+    void UntilTaken(const QString& printer, const std::function<PrintResult()>& attempt,
+                    const std::function<int()>& waitingJobs);
+    // Runs `task` on the print service's worker within `bound`.
+    template <class R, class F>
+    R AskPrintService(std::chrono::milliseconds bound, F task);
 
     OfficeBounds bounds_;
     std::shared_ptr<Slot> slot_;

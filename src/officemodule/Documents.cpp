@@ -11,6 +11,7 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/DispatchResultEvent.hpp>
@@ -219,24 +220,60 @@ bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, con
     });
 }
 
-void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
+void UnoSession::StoreAs(SessionDocument& doc, const QString& url, bool copy) {
     Guard({.operation = Operation::Saving, .path = QDir::toNativeSeparators(QUrl(url).toLocalFile())}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
-        Store(d, url, "MS Word 97");
+        Store(d, url, "MS Word 97", !copy);
     });
 }
 
-void UnoSession::Store(DocumentParts& d, const QString& url, const char* filter) {
+void UnoSession::ExportPdf(SessionDocument& doc, const QString& url, const QString& title) {
+    Guard({.operation = Operation::ExportingPdf, .path = QDir::toNativeSeparators(LocalPath(url))}, [&] {
+        DocumentParts& d = doc.Parts();
+        if (!d.storable.is())
+            d.storable.set(d.component, UNO_QUERY_THROW);
+        if (!d.properties.is())
+            d.properties = Reference<css::document::XDocumentPropertiesSupplier>(d.component, UNO_QUERY_THROW)
+                               ->getDocumentProperties();
+        // The PDF takes its title from the document's: the person's name for the export, and
+        // the document's own again after it.
+        const OUString own = d.properties->getTitle();
+        d.properties->setTitle(ToOU(title));
+        struct PutBack {
+            DocumentParts& d;
+            const OUString& own;
+            ~PutBack() {
+                try {
+                    d.properties->setTitle(own);
+                } catch (const css::uno::Exception&) {
+                }
+            }
+        } putBack{d, own};
+        // Every font in the file, the standard fourteen too: the page looks the same wherever
+        // it is printed or read.
+        Store(d, url, "writer_pdf_Export", false, Props({Prop("EmbedStandardFonts", Any(true))}));
+    });
+}
+
+void UnoSession::Store(DocumentParts& d, const QString& url, const char* filter, bool as,
+                       const css::uno::Sequence<css::beans::PropertyValue>& filterData) {
     const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
+    const Operation operation = as ? Operation::Saving : Operation::ExportingPdf;
     try {
-        d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString::createFromAscii(filter))),
-                                                 Prop("Overwrite", Any(true)),
-                                                 Prop("InteractionHandler",
-                                                      Any(Reference<css::task::XInteractionHandler>(asked.get())))}));
+        std::vector<css::beans::PropertyValue> args{
+            Prop("FilterName", Any(OUString::createFromAscii(filter))), Prop("Overwrite", Any(true)),
+            Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(asked.get())))};
+        if (filterData.hasElements())
+            args.push_back(Prop("FilterData", Any(filterData)));
+        const css::uno::Sequence<css::beans::PropertyValue> props(args.data(), sal_Int32(args.size()));
+        if (as)
+            d.storable->storeAsURL(ToOU(url), props);
+        else
+            d.storable->storeToURL(ToOU(url), props);
     } catch (const css::uno::Exception& e) {
-        const Failure kind = CurrentFailure(Operation::Saving);
+        const Failure kind = CurrentFailure(operation);
         if (kind == Failure::ConnectionLost)
             parts_->lost->store(true);
         const QString path = QDir::toNativeSeparators(LocalPath(url));
@@ -250,7 +287,7 @@ void UnoSession::Store(DocumentParts& d, const QString& url, const char* filter)
                 room = 2 * QFileInfo(LocalPath(FromOU(model->getURL()))).size();
         }
         Raise(kind == Failure::ConnectionLost ? kind : StoreFailure(asked->What(), path, room, kind),
-              {.operation = Operation::Saving, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
+              {.operation = operation, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
     }
 }
 

@@ -152,6 +152,7 @@ struct DocumentParts {
     Reference<css::text::XText> body;
     Reference<css::frame::XStorable> storable;
     Reference<css::view::XPrintable> printable;
+    Reference<css::document::XDocumentProperties> properties;
     Reference<css::awt::XWindow> window;
     rtl::Reference<PrintJobWatcher> watcher;
     QString printer; // the queue the document was last set to print on
@@ -179,7 +180,8 @@ public:
     std::optional<bool> WindowVisible(SessionDocument& doc) override;
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
     bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) override;
-    void StoreAs(SessionDocument& doc, const QString& url) override;
+    void StoreAs(SessionDocument& doc, const QString& url, bool copy) override;
+    void ExportPdf(SessionDocument& doc, const QString& url, const QString& title) override;
     PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
                       const QString& printer) override;
     bool KnowsPrinter(const QString& printer) override;
@@ -193,8 +195,10 @@ private:
     // Runs f, turning a UNO failure into the layer's error with these facts.
     template <class F>
     auto Guard(FailureFacts facts, F&& f) -> decltype(f());
-    // Stores the document as `url` with `filter`, every question of the office answered no.
-    void Store(DocumentParts& d, const QString& url, const char* filter);
+    // Stores the document as `url` with `filter`, every question of the office answered no; a
+    // copy (`as` false) leaves the document where and as it is.
+    void Store(DocumentParts& d, const QString& url, const char* filter, bool as = true,
+               const css::uno::Sequence<css::beans::PropertyValue>& filterData = {});
 
     std::unique_ptr<SessionParts> parts_;
 };
