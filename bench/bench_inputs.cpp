@@ -1,7 +1,9 @@
 // Settings and list file costs: the four settings reads of start-up and the four writes of
-// closing, on a usual settings file and on a 50 MB one, and loading and saving a long list.
+// closing, on a usual settings file and on a 50 MB one; a print run's place kept at every name on a
+// usual settings file and on a 13 MB one, side by side; and loading and saving a long list.
 //   build/bench/bench_inputs [names]     (default 100000)
 #include "files/IniFile.h"
+#include "files/RunPlaceStore.h"
 #include "files/ListFile.h"
 #include "ui/widgets/Memo.h"
 
@@ -37,6 +39,32 @@ double StartAndClose(const QString& ini) {
     return reads;
 }
 
+// A run of `names` names keeping its place as the print run does: the offer's look-up and the
+// first name (where the place is found), then two keeps per name; then what closing does with it.
+struct PlaceCost {
+    double start, perName, closing; // milliseconds
+};
+PlaceCost RunPlaces(const QString& ini, int names) {
+    const QString list = QStringLiteral("0123456789abcdef");
+    QElapsedTimer t;
+    t.start();
+    RunPlaceStore store(ini);
+    store.PlaceOf(list);
+    store.Keep(list, 1);
+    store.Keep(list, 2);
+    const double start = t.nsecsElapsed() / 1e6;
+    t.restart();
+    for (int i = 2; i <= names; ++i) {
+        store.Keep(list, i);
+        store.Keep(list, i + 1);
+    }
+    const double perName = t.nsecsElapsed() / 1e6 / (names - 1);
+    store.Keep(list, 0);
+    t.restart();
+    store.ForgetFinished();
+    return {start, perName, t.nsecsElapsed() / 1e6};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +84,27 @@ int main(int argc, char** argv) {
         big += "[S" + QByteArray::number(big.size()) + "]\r\nKey=some value here\r\n";
     Put(ini, big + "[ANY]\r\nEtalon=x\r\n[DELAY]\r\nMode=0\r\n");
     StartAndClose(ini);
+
+    {
+        const int runNames = 200;
+        const QByteArray usual = "[ANY]\r\nEtalon=/opt/velmora/Velmora.doc\r\nListName=\r\n\r\n[DELAY]\r\nMode=0\r\nTime=5\r\n";
+        QByteArray huge = usual;
+        while (huge.size() < 13 * 1024 * 1024)
+            huge += "[S" + QByteArray::number(huge.size()) + "]\r\nKey=some value here\r\n";
+        PlaceCost small{}, large{};
+        for (int round = 0; round < 3; ++round) { // interleaved; the last round counts
+            Put(ini, usual);
+            small = RunPlaces(ini, runNames);
+            Put(ini, huge);
+            large = RunPlaces(ini, runNames);
+        }
+        std::printf("a run's place over %d names (the first name, then each name, then closing):\n"
+                    "  usual file  %.2f ms, %.4f ms a name, %.2f ms\n"
+                    "  13 MB file  %.2f ms, %.4f ms a name, %.2f ms\n"
+                    "  per name 13 MB / usual: %.2fx\n",
+                    runNames, small.start, small.perName, small.closing, large.start, large.perName, large.closing,
+                    large.perName / small.perName);
+    }
 
     QByteArray list;
     for (int i = 0; i < names; ++i)

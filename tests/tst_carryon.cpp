@@ -6,6 +6,8 @@
 #include "support/VelmoraTest.h"
 
 #include "files/IniFile.h"
+#include "files/RunPlaceStore.h"
+#include "printing/RunPlace.h"
 #include "ui/widgets/Memo.h"
 #include "ui/widgets/RadioGroup.h"
 
@@ -71,6 +73,8 @@ private slots:
     void afterKill_data();
     void afterKill();
     void fileWithoutPlace();
+    void twoListsKeepTheirPlaces();
+    void unwritableSettingsToldBeforeTheRun();
 };
 
 void TstCarryOn::carryOn_data() {
@@ -172,7 +176,47 @@ void TstCarryOn::fileWithoutPlace() {
     QVERIFY(boxes.Texts("choice").isEmpty());
     // The section comes after what was there, which stays as it was.
     QVERIFY(fx.ReadIni().startsWith(before + "\r\n[CONTINUE]\r\n"));
-    QCOMPARE(ReadIniInteger(fx.Ini(), QStringLiteral("CONTINUE"), QStringLiteral("Line")), 2);
+    QCOMPARE(RunPlaceStore(fx.Ini()).PlaceOf(ListFingerprint(List.split(QStringLiteral("\r\n")))), 2);
+}
+
+// A run of another list in between (another copy in the same folder, or this one) keeps the
+// first list's place: each list carries on where it broke off.
+void TstCarryOn::twoListsKeepTheirPlaces() {
+    FormFixture fx;
+    FakeBoxes boxes;
+    const QString other = QStringLiteral("Ида\r\nКира\r\nЛев");
+    RunOnce(fx, List, [&](TForm1&) { boxes.stopAnswers = {false, true}; });    // stopped after Борис
+    boxes.Clear();
+    RunOnce(fx, other, [&](TForm1&) { boxes.stopAnswers = {true}; });          // stopped after Ида
+    boxes.Clear();
+    fx.office = FakeOfficeLog();
+    RunOnce(fx, other, nullptr); // carried on to its end
+    QCOMPARE(boxes.Texts("choice"), QStringList{"Продолжить печать с «Кира» (строка 2) ?"});
+    QCOMPARE(Opens(fx.office), (QStringList{"Кира", "Лев"}));
+    boxes.Clear();
+    fx.office = FakeOfficeLog();
+    RunOnce(fx, List, nullptr);
+    QCOMPARE(boxes.Texts("choice"), QStringList{"Продолжить печать с «Вера» (строка 4) ?"});
+    QCOMPARE(Opens(fx.office), (QStringList{"Вера", "Глеб"}));
+    // Both went to their end: the file holds no place any more.
+    QVERIFY(!fx.ReadIni().contains("[CONTINUE]"));
+}
+
+// A folder where the settings file should be (for root as well): the run says so before its first
+// name and prints only on OK.
+void TstCarryOn::unwritableSettingsToldBeforeTheRun() {
+    FormFixture fx;
+    FakeBoxes boxes;
+    QVERIFY(QDir().mkdir(fx.Ini()));
+    RunOnce(fx, List, [&](TForm1&) { boxes.confirmAnswers = {true, false}; });
+    const QString asked = QStringLiteral("Не удаётся записать файл настроек «") + fx.Ini() +
+                          QStringLiteral("»: место печати не будет сохранено. Печатать ?");
+    QCOMPARE(boxes.Texts("confirm"), (QStringList{"Печатаем ?", asked}));
+    QVERIFY(Opens(fx.office).isEmpty());
+    boxes.Clear();
+    RunOnce(fx, List, nullptr);
+    QCOMPARE(boxes.Texts("confirm"), (QStringList{"Печатаем ?", asked}));
+    QCOMPARE(Opens(fx.office), (QStringList{"Анна", "Борис", "Вера", "Глеб"}));
 }
 
 int main(int argc, char** argv) {

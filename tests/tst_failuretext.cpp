@@ -35,6 +35,11 @@ QList<Row> Rows() {
     const auto bound = std::chrono::milliseconds(120'000);
     return {
         {Failure::ModuleMissing, {.detail = QStringLiteral("libvelmora-office.so: cannot open")}, {"libvelmora-office.so"}},
+        {Failure::ModuleNoMemory, {.detail = QStringLiteral("libicudata.so.72: failed to map segment from shared object")},
+         {"не хватает памяти", "libicudata.so.72: failed to map segment from shared object", "без ограничения памяти"}},
+        {Failure::ModuleLibraryMissing, {.path = QStringLiteral("libcups.so.2")}, {"«libcups.so.2»", "Установите пакет"}},
+        {Failure::ModuleNotLoaded, {.detail = QStringLiteral("libvelmora-office.so: undefined symbol: rtl_uString_new")},
+         {"undefined symbol: rtl_uString_new", "LibreOffice Writer"}},
         {Failure::ProfileNotMade, {.path = kPath, .systemError = EACCES}, {kPath, SystemError(EACCES)}},
         {Failure::OfficeNotInstalled, {.program = QStringLiteral("soffice")}, {"soffice", "LibreOffice Writer"}},
         {Failure::OfficeIncomplete, {.path = kPath}, {kPath, "LibreOffice Writer"}},
@@ -71,6 +76,7 @@ QList<Row> Rows() {
         {Failure::QueueWaitEnded, {.printer = kPrinter}, {kPrinter}},
         {Failure::SchedulerUnreachable, {}, {"Служба печати"}},
         {Failure::SchedulerNoAnswer, {.bound = std::chrono::milliseconds(5'000)}, {"Служба печати", "5 с"}},
+        {Failure::SchedulerWaitEnded, {}, {"службы печати прервано"}},
         {Failure::PrinterListUnavailable, {.detail = QStringLiteral("Forbidden")}, {"Служба печати", "Forbidden"}},
         {Failure::ChosenPrinterMissing, {.printer = kPrinter, .printers = {"PDF", "Laser_2"}},
          {kPrinter, "«PDF», «Laser_2»", "«Настройка»"}},
@@ -143,6 +149,19 @@ private slots:
         QCOMPARE(error.Kind(), kind);
     }
 
+    // Where the office or the print service gives no words of its own (only blanks or stops), no
+    // kind leaves the user a bare "OLE error" code: each code carries a Russian text.
+    void noBareCodeWithoutWords() {
+        for (const Row& row : Rows()) {
+            FailureFacts facts = row.facts;
+            facts.detail = QStringLiteral(" .\r\n");
+            const QString text = office::FailureText(row.kind, facts);
+            QVERIFY2(!text.contains(QStringLiteral("OLE error")), qPrintable(text));
+            QVERIFY2(!office::ErrorMessage(QString(), office::FailureCode(row.kind)).startsWith(QStringLiteral("OLE error")),
+                     qPrintable(QString::number(int(row.kind))));
+        }
+    }
+
     // A system error appears only for the kinds where it is the cause, and only when given.
     void systemErrorOnlyWhereItIsTheCause() {
         for (const Row& row : Rows()) {
@@ -173,6 +192,45 @@ private slots:
             qputenv("CUPS_SERVER", server);
         QCOMPARE(int(kind), int(Failure::SchedulerUnreachable));
         QCOMPARE(message, office::FailureText(Failure::SchedulerUnreachable, {}));
+    }
+
+    // A module that cannot be loaded is told for why: never "install again" for a memory limit
+    // or a library of the office's or the print system's that is missing.
+    void moduleLoadFailures_data() {
+        QTest::addColumn<QString>("loader"); // what dlerror says
+        QTest::addColumn<int>("error");      // errno after the load
+        QTest::addColumn<office::Failure>("kind");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("memory limit, a library's segment")
+            << "libicudata.so.72: failed to map segment from shared object" << 0 << Failure::ModuleNoMemory
+            << "failed to map segment";
+        QTest::newRow("memory limit, zero-fill pages")
+            << "/usr/lib/libreoffice/program/libmergedlo.so: cannot map zero-fill pages" << 0 << Failure::ModuleNoMemory
+            << "zero-fill";
+        QTest::newRow("memory, the system's words") << QString::fromLocal8Bit(std::strerror(ENOMEM)) << ENOMEM
+                                                   << Failure::ModuleNoMemory << "";
+        QTest::newRow("a library not installed")
+            << "libcups.so.2: cannot open shared object file: No such file or directory" << ENOENT
+            << Failure::ModuleLibraryMissing << "«libcups.so.2»";
+        QTest::newRow("a library named by its path")
+            << "/usr/lib/libreoffice/program/libuno_cppu.so.3: cannot open shared object file: No such file or directory"
+            << ENOENT << Failure::ModuleLibraryMissing << "«libuno_cppu.so.3»";
+        QTest::newRow("another version of the office")
+            << "/usr/lib/velmora/libvelmora-office.so: undefined symbol: _ZN3rtl8OUString" << 0
+            << Failure::ModuleNotLoaded << "undefined symbol";
+        QTest::newRow("not a library") << "/usr/lib/velmora/libvelmora-office.so: invalid ELF header" << ENOEXEC
+                                       << Failure::ModuleNotLoaded << "invalid ELF header";
+    }
+    void moduleLoadFailures() {
+        QFETCH(QString, loader);
+        QFETCH(int, error);
+        QFETCH(office::Failure, kind);
+        QFETCH(QString, named);
+        const office::ModuleLoadError failed = office::ModuleLoadFailure(loader, error);
+        QCOMPARE(int(failed.kind), int(kind));
+        const QString text = office::FailureText(failed.kind, failed.facts);
+        QVERIFY2(text.contains(named), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Установите Velmora заново")), qPrintable(text));
     }
 
     void durations_data() {

@@ -28,16 +28,6 @@ private slots:
 
 void TstIniInPlace::init() { FreshIniFolder(); }
 
-namespace {
-
-ino_t Inode(const QString& path) {
-    struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_ino;
-}
-
-} // namespace
-
 void TstIniInPlace::valueInPlace_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("value");

@@ -27,6 +27,8 @@ private slots:
     void programFileLayout();
     void refusedValueLeavesFile_data();
     void refusedValueLeavesFile();
+    void valueOutsideCp1251TurnsFileUtf8_data();
+    void valueOutsideCp1251TurnsFileUtf8();
     void storableValueHasNoProblem_data();
     void storableValueHasNoProblem();
     void failedWrite_data();
@@ -188,8 +190,8 @@ void TstIniWriting::programFileLayout() {
 void TstIniWriting::refusedValueLeavesFile_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("greek") << QStringLiteral("/home/Ωmega.doc") << QStringLiteral("«Ω» (U+03A9)");
-    QTest::newRow("emoji") << QStringLiteral("/x\U0001F600.doc") << QStringLiteral("(U+1F600)");
+    QTest::newRow("lone surrogate") << QStringLiteral("/x") + QChar(0xD800) + QStringLiteral(".doc")
+                                    << QStringLiteral("(U+D800)");
     QTest::newRow("line feed") << QStringLiteral("/x\n[DELAY]") << QStringLiteral("перевод строки");
     QTest::newRow("carriage return") << QStringLiteral("/x\r.doc") << QStringLiteral("перевод строки");
 }
@@ -209,6 +211,37 @@ void TstIniWriting::refusedValueLeavesFile() {
         // The check a caller makes beforehand gives the very text the write raises.
         QCOMPARE(WriteIniStringProblem(ini_, "ANY", "Etalon", value), e.Message());
     }
+    QCOMPARE(ReadBytes(ini_), before);
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
+}
+
+// A value Windows-1251 cannot hold turns the whole file into UTF-8 after a byte-order mark, every
+// other line kept as text; once no such value is left, the file is Windows-1251 again, byte for byte.
+void TstIniWriting::valueOutsideCp1251TurnsFileUtf8_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("polish") << QStringLiteral("/home/Łódź/Łukasz.dat");
+    QTest::newRow("greek") << QStringLiteral("/home/Ωmega.doc");
+    QTest::newRow("emoji") << QStringLiteral("/x\U0001F600.doc");
+}
+
+void TstIniWriting::valueOutsideCp1251TurnsFileUtf8() {
+    QFETCH(QString, value);
+    const QByteArray before("[ANY]\r\nEtalon=/\xD8\xE0\xE1\xEB\xEE\xED.doc\r\n; \xEA\xEE\xEC\xEC\xE5\xED\xF2\r\n"
+                            "ListName=/old.dat\r\n");
+    WriteBytes(ini_, before);
+    QCOMPARE(WriteIniStringProblem(ini_, "ANY", "ListName", value), QString());
+    WriteIniString(ini_, "ANY", "ListName", value);
+    QCOMPARE(ReadBytes(ini_), QByteArray("\xEF\xBB\xBF") +
+                                  QStringLiteral("[ANY]\r\nEtalon=/Шаблон.doc\r\n; коммент\r\nListName=").toUtf8() +
+                                  value.toUtf8() + "\r\n");
+    QCOMPARE(ReadIniString(ini_, "ANY", "ListName"), value);
+    QCOMPARE(ReadIniString(ini_, "ANY", "Etalon"), QStringLiteral("/Шаблон.doc"));
+    // Other writes keep the file in UTF-8 while the value is there.
+    WriteIniInteger(ini_, "DELAY", "Mode", 1);
+    QVERIFY(ReadBytes(ini_).startsWith("\xEF\xBB\xBF[ANY]"));
+    QCOMPARE(ReadIniInteger(ini_, "delay", "mode"), 1);
+    RemoveIniSection(ini_, "DELAY");
+    WriteIniString(ini_, "ANY", "ListName", "/old.dat");
     QCOMPARE(ReadBytes(ini_), before);
     QVERIFY(Leftovers(dir_->path()).isEmpty());
 }

@@ -4,6 +4,8 @@
 #include "support/VelmoraTest.h"
 
 #include "files/IniFile.h"
+#include "files/RunPlaceStore.h"
+#include "printing/RunPlace.h"
 #include "office/OfficeCall.h"
 #include "ui/widgets/Gauge.h"
 #include "ui/widgets/ListBox.h"
@@ -95,7 +97,7 @@ void TstPrintInterrupted::stopRun() {
         QCOMPARE(f.Gauge1->Progress(), gauge);
     QVERIFY(!f.Timer1->Enabled());
     QVERIFY(!f.PrintRunInProgress());
-    QCOMPARE(ReadIniInteger(fx.Ini(), QStringLiteral("CONTINUE"), QStringLiteral("Line")), place);
+    QCOMPARE(RunPlaceStore(fx.Ini()).PlaceOf(ListFingerprint({"A", "B", "C"})), place);
 }
 
 void TstPrintInterrupted::closingDuringWait() {

@@ -19,6 +19,8 @@ private slots:
     void runWithoutWindow();
     void placeKept_data();
     void placeKept();
+    void placeThatCannotBeKeptAskedFirst_data();
+    void placeThatCannotBeKeptAskedFirst();
 };
 
 void TstPrintRun::percentRoundsHalfToEven_data() {
@@ -137,6 +139,40 @@ void TstPrintRun::placeKept() {
         if (c.startsWith(QStringLiteral("Replace:")))
             begun << c.mid(QStringLiteral("Replace:@1->").size());
     QCOMPARE(placeAtOpen, begun);
+}
+
+// A settings file that takes no place is told before the first name: OK prints the list without
+// a place to carry on from, Cancel prints nothing. A list of blank lines needs no place.
+void TstPrintRun::placeThatCannotBeKeptAskedFirst_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QStringList>("merged");
+    QTest::newRow("OK") << QStringList{" ", "A", "B"} << true << true << QStringList{"A", "B"};
+    QTest::newRow("Cancel") << QStringList{"A", "B"} << false << true << QStringList{};
+    QTest::newRow("no names") << QStringList{" ", ""} << false << false << QStringList{};
+}
+
+void TstPrintRun::placeThatCannotBeKeptAskedFirst() {
+    QFETCH(QStringList, lines);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(QStringList, merged);
+    WindowlessRun r;
+    r.view.editor = lines;
+    r.view.pacing = 1;
+    r.view.placeWritable = false;
+    r.boxes.confirmAnswers = {true, answer};
+    r.run.Execute();
+    QStringList confirms{"Печатаем ?"};
+    if (asked)
+        confirms << QStringLiteral("Не удаётся записать файл настроек «/cfg/Velmora.ini»: место печати не будет "
+                                   "сохранено. Печатать ?");
+    QCOMPARE(r.boxes.Texts("confirm"), confirms);
+    QCOMPARE(Opens(r.office), merged);
+    QVERIFY(r.view.keptLines.isEmpty());
+    // A run declined shows nothing of itself.
+    QCOMPARE(r.view.log.contains(QStringLiteral("list shown")), !asked || answer);
 }
 
 VELMORA_TEST_MAIN(TstPrintRun)

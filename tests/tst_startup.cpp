@@ -6,6 +6,7 @@
 #include "support/VelmoraTest.h"
 
 #include "files/IniFile.h"
+#include "files/Settings.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/widgets/Memo.h"
@@ -17,6 +18,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTabBar>
+
+#include <cerrno>
 
 class TstStartup : public QObject {
     Q_OBJECT
@@ -173,7 +176,9 @@ void TstStartup::unwritableSettingsAtClosing() {
     f.WordApplication1.Connect();
     QVERIFY(f.close());
     QVERIFY(!f.isVisible());
-    QCOMPARE(boxes.Texts("error"), QStringList{"Unable to write to " + fx.Ini() + "."});
+    // The library's words, then what happened in the user's.
+    QCOMPARE(boxes.Texts("error"), QStringList{"Unable to write to " + fx.Ini() + "\n" + SettingsNotSavedLine(EISDIR)});
+    QVERIFY(SettingsNotSavedLine(EISDIR).contains(QStringLiteral("папка")));
     QVERIFY(!f.WordApplication1.Connected());
     QVERIFY(!QFile::exists(fx.ExeDir() + "~~Tmp.doc"));
 }
@@ -191,7 +196,7 @@ void TstStartup::unstorablePathToldOnceWhenPicked() {
     QFETCH(QString, key);
     FormFixture fx;
     fx.WriteIni("[ANY]\r\nEtalon=/old/t.doc\r\nListName=/old/list.dat\r\n\r\n[DELAY]\r\nMode=0\r\nTime=5\r\n");
-    const QString picked = fx.MakeTemplate(QStringLiteral("Zoë ★ card.odt"));
+    const QString picked = fx.MakeTemplate(QStringLiteral("Zoë ★\ncard.odt"));
     TForm1& f = fx.Create();
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -204,7 +209,7 @@ void TstStartup::unstorablePathToldOnceWhenPicked() {
     pick->click();
     // The same box and text as a failed write at closing would give.
     const QString told = ErrorBoxText(WriteIniStringProblem(fx.Ini(), QStringLiteral("ANY"), key, picked));
-    QVERIFY(told.contains(QStringLiteral("U+00EB")));
+    QVERIFY(told.contains(QStringLiteral("перевод строки")));
     QCOMPARE(boxes.shown, QStringList{QStringLiteral("error: ") + told});
     pick->click(); // the same path again: already told
     QCOMPARE(boxes.shown.size(), 1);
@@ -284,7 +289,8 @@ void TstStartup::windowWithUnusableFolders() {
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         boxes.Clear();
         QVERIFY(f.close());
-        QCOMPARE(boxes.Texts("error"), QStringList{"Unable to write to " + home + "/.config/velmora/Velmora.ini."});
+        QCOMPARE(boxes.Texts("error"), QStringList{"Unable to write to " + home + "/.config/velmora/Velmora.ini\n" +
+                                                   SettingsNotSavedLine(ENOTDIR)});
         QVERIFY(!QFile::exists(exe + "Velmora.ini"));
     }
     SetExecutablePathForTesting(QString());

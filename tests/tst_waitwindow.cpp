@@ -64,6 +64,8 @@ private slots:
     void shortCallShowsNothing();
     void belowTakesOnlyCloseRequests();
     void waitInsideAWaitRunsToItsEnd();
+    void namesWhatItWaitsFor_data();
+    void namesWhatItWaitsFor();
 };
 
 void TstWaitWindow::appearsLateCountsAndTakesTheKeyboard() {
@@ -205,6 +207,36 @@ void TstWaitWindow::waitInsideAWaitRunsToItsEnd() {
     OfficeCallSignal never;
     QVERIFY(!WaitForOfficeCall(never, std::chrono::steady_clock::now() + 20s)); // the pause ends at once
     QVERIFY(t.elapsed() < 5000);
+}
+
+// The window says whom it waits for: the text processor, the print service (about the printer
+// printed on), or room in a printer's queue.
+void TstWaitWindow::namesWhatItWaitsFor_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the office") << int(WaitSubject::OfficeAnswer) << "" << QStringLiteral("Ожидание ответа текстового процессора…");
+    QTest::newRow("the print service") << int(WaitSubject::PrintService) << ""
+                                       << QStringLiteral("Ожидание ответа службы печати…");
+    QTest::newRow("the print service, printing") << int(WaitSubject::PrintService) << "Office_PDF"
+                                                 << QStringLiteral("Ожидание ответа службы печати (принтер Office_PDF)…");
+    QTest::newRow("a full queue") << int(WaitSubject::RoomInQueue) << "Office_PDF"
+                                  << QStringLiteral("Очередь принтера Office_PDF заполнена, ожидание…");
+}
+
+void TstWaitWindow::namesWhatItWaitsFor() {
+    QFETCH(int, kind);
+    QFETCH(QString, printer);
+    QFETCH(QString, text);
+    Below below;
+    QString shown;
+    QTimer::singleShot(int(kShowAfter.count()) + 200, [&] {
+        shown = below.wait.Text();
+        QTest::mouseClick(below.wait.EndButton(), Qt::LeftButton);
+    });
+    LongCall call({WaitSubject::Kind(kind), printer});
+    QVERIFY(!call.Wait(20s));
+    QCOMPARE(shown, text);
 }
 
 QTEST_MAIN(TstWaitWindow)

@@ -2,8 +2,8 @@
 
 #include "app/AboutBox.h"
 #include "app/BoxPrompts.h"
-#include "files/IniFile.h"
-#include "files/IniInPlace.h"
+#include "files/RunPlaceStore.h"
+#include "files/Settings.h"
 #include "inputs/ListCommands.h"
 #include "files/ListFile.h"
 #include "inputs/TemplateCommands.h"
@@ -20,6 +20,7 @@
 #include "ui/widgets/SpinEdit.h"
 #include "ui/widgets/TabbedNotebook.h"
 #include "ui/widgets/Timer.h"
+#include "util/Exceptions.h"
 #include "util/Text.h"
 
 #include <QCheckBox>
@@ -71,17 +72,9 @@ void TForm1::FormCreate() {
     TN1->SetPageIndex(0);
     TimerDone = true;
 
-    const QString ini = folders.settingsDir + IniName;
-    DelayMode = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"));
-    DelaySeconds = ReadIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"));
-    if (DelayMode < 0)
-        DelayMode = 0;
-    if (DelayMode > 1)
-        DelayMode = 1;
-    if (DelaySeconds < 1)
-        DelaySeconds = 1;
-    if (DelaySeconds > 60)
-        DelaySeconds = 60;
+    const Settings stored = ::SettingsFile(SettingsPath()).Load();
+    DelayMode = stored.delayMode;
+    DelaySeconds = stored.delaySeconds;
     SpinEdit1->SetValue(DelaySeconds);
     Timer1->SetInterval(DelaySeconds * 1000);
     RadioGroup1->SetItemIndex(DelayMode);
@@ -90,8 +83,8 @@ void TForm1::FormCreate() {
     else
         SpinEdit1->show();
 
-    Edit1->setText(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon")));
-    ListFileName = TrimSpaces(ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName")));
+    Edit1->setText(stored.templatePath);
+    ListFileName = stored.listFileName;
     if (!ListFileName.isEmpty() && QFileInfo(ListFileName).isFile()) {
         ShowListText(LoadListFile(ListFileName, TMemo::Capacity, &listEncoding_));
         OD2.FileName = ListFileName;
@@ -103,7 +96,9 @@ void TForm1::FormCreate() {
         Edit1->setText(folders.templateDir + QLatin1String(DefaultTemplateName));
     OD1.FileName = Edit1->text();
     OD1.InitialDir = DialogFolder(Edit1->text());
-    PrinterName = ReadIniString(ini, QStringLiteral("ANY"), QStringLiteral("Printer"));
+    PrinterName = stored.printer;
+    pdfSettings_ = stored.pdf;
+    sampleGeometry_ = stored.sampleGeometry;
     ShowPrinters(std::nullopt);
     if (folderError)
         std::rethrow_exception(folderError);
@@ -124,22 +119,19 @@ void TForm1::FormCloseQuery(bool& CanClose) {
         }
     };
     step([this] { printRun_->StopForClose(); });
-    const QString ini = folders.settingsDir + IniName;
-    step([&] {
-        if (!PathProblemTold(QStringLiteral("Etalon"), Edit1->text()))
-            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Etalon"), Edit1->text());
-    });
-    step([&] {
-        if (!PathProblemTold(QStringLiteral("ListName"), ListFileName))
-            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("ListName"), ListFileName);
-    });
-    step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Mode"), DelayMode); });
-    step([&] { WriteIniInteger(ini, QStringLiteral("DELAY"), QStringLiteral("Time"), DelaySeconds); });
-    // Only a file that has the key, or a choice other than the default, gets it.
-    step([&] {
-        const QString kept = ReadIniValue(ini, QStringLiteral("ANY"), QStringLiteral("Printer"));
-        if ((!kept.isNull() || !PrinterName.isEmpty()) && TrimSpaces(kept) != PrinterName)
-            WriteIniString(ini, QStringLiteral("ANY"), QStringLiteral("Printer"), PrinterName);
+    step([this] {
+        Settings now;
+        now.templatePath = Edit1->text();
+        now.listFileName = ListFileName;
+        now.delayMode = DelayMode;
+        now.delaySeconds = DelaySeconds;
+        now.printer = PrinterName;
+        now.pdf = pdfSettings_;
+        now.sampleGeometry = sampleGeometry_;
+        // A path the user was told the file cannot hold is not tried again.
+        ::SettingsFile(SettingsPath()).Save(now, [this](const SettingKey& key, const QString& value) {
+            return PathProblemTold(key, value);
+        });
     });
     step([this] { ForgetFinishedPlace(); });
     WordApplication1.Disconnect();
@@ -147,7 +139,16 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     // With its lock and the office's work files: nothing of a print stays behind.
     office::RemoveTemporaryDocument(folders.tempDir + QString::fromLatin1(TempDocumentName));
     if (firstError) {
-        ShowErrorBox(ExceptionMessage(firstError));
+        QString text = ExceptionMessage(firstError);
+        // The library's words, then what happened in the user's.
+        try {
+            std::rethrow_exception(firstError);
+        } catch (const EIniFileException& e) {
+            if (e.Message().startsWith(QStringLiteral("Unable to write to ")))
+                text += u'\n' + SettingsNotSavedLine(e.SystemError());
+        } catch (...) {
+        }
+        ShowErrorBox(text);
     }
 }
 
@@ -171,14 +172,14 @@ void TForm1::TakeOpenedList(const std::optional<QString>& text, const QString& b
     if (text)
         ShowListText(*text);
     if (ListFileName != before)
-        TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
+        TellIfPathCannotBeStored(settings::ListName, ListFileName);
 }
 
 void TForm1::SpeedButton3Click() {
     const QString before = ListFileName;
     SaveList(SD1, OD2, Memo1->Text(), ListFileName, listEncoding_);
     if (ListFileName != before)
-        TellIfPathCannotBeStored(QStringLiteral("ListName"), ListFileName);
+        TellIfPathCannotBeStored(settings::ListName, ListFileName);
 }
 
 void TForm1::SpeedButton4Click() { printRun_->Execute(); }
@@ -186,7 +187,7 @@ void TForm1::SpeedButton4Click() { printRun_->Execute(); }
 void TForm1::SpeedButton5Click() {
     if (const auto picked = ChooseTemplate(OD1)) {
         Edit1->setText(*picked);
-        TellIfPathCannotBeStored(QStringLiteral("Etalon"), *picked);
+        TellIfPathCannotBeStored(settings::Template, *picked);
     }
 }
 
@@ -212,7 +213,7 @@ void TForm1::CheckBox2Click() {
         CheckBox1->setChecked(true);
 }
 
-QString TForm1::SettingsFile() const { return folders.settingsDir + IniName; }
+QString TForm1::SettingsPath() const { return folders.settingsDir + IniName; }
 
 void TForm1::ComboBox1DropDown() { AskForPrinters(); }
 
@@ -257,8 +258,8 @@ void TForm1::ShowListText(const QString& text) {
         Memo1->SetText(text);
 }
 
-void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
-    const QString problem = WriteIniStringProblem(folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
+void TForm1::TellIfPathCannotBeStored(const SettingKey& key, const QString& path) {
+    const QString problem = ::SettingsFile(SettingsPath()).StoreProblem(key, path);
     if (problem.isEmpty() || toldPathProblems_.contains(problem))
         return;
     toldPathProblems_.insert(problem);
@@ -266,7 +267,7 @@ void TForm1::TellIfPathCannotBeStored(const QString& key, const QString& path) {
     ShowErrorBox(problem);
 }
 
-bool TForm1::PathProblemTold(const QString& key, const QString& path) const {
-    const QString problem = WriteIniStringProblem(folders.settingsDir + IniName, QStringLiteral("ANY"), key, path);
+bool TForm1::PathProblemTold(const SettingKey& key, const QString& path) const {
+    const QString problem = ::SettingsFile(SettingsPath()).StoreProblem(key, path);
     return !problem.isEmpty() && toldPathProblems_.contains(problem);
 }

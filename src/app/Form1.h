@@ -2,6 +2,8 @@
 // The main window: the list editor with its file and print buttons, the template row, the
 // pacing settings, and the strip with the close and information buttons.
 #include "files/ListFile.h"
+#include "files/RunPlaceStore.h"
+#include "files/Settings.h"
 #include "ui/FileDialogs.h"
 #include "os/Folders.h"
 #include "ui/Form.h"
@@ -21,7 +23,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class TAboutBox;
-class IniValueInPlace;
 class TBitBtn;
 class TComboBox;
 class TGauge;
@@ -142,10 +143,10 @@ private:
     void TakeOpenedList(const std::optional<QString>& text, const QString& before);
     // A picked path the settings file cannot hold is kept for this run; the user hears of it
     // once, when it is picked, and closing does not try to store it again.
-    void TellIfPathCannotBeStored(const QString& key, const QString& path);
-    bool PathProblemTold(const QString& key, const QString& path) const;
+    void TellIfPathCannotBeStored(const SettingKey& key, const QString& path);
+    bool PathProblemTold(const SettingKey& key, const QString& path) const;
     // The settings file's full path.
-    QString SettingsFile() const;
+    QString SettingsPath() const;
     // Asks the print server for its queues; the printer list shows them once they come.
     void AskForPrinters();
     // Fills the printer list with the queues (as they were when nothing is known), the choice selected.
@@ -172,10 +173,11 @@ private:
     QString RunListItem(int index) const override;
     void HighlightRunItem(int index) override;
     void HideRunList() override;
-    RunPlace KeptPlace() const override;
-    // At closing: the place of a run that went to its end is no longer kept.
+    RunPlace KeptPlace(const QString& list) const override;
+    // At closing: the places of runs that went to their end are no longer kept.
     void ForgetFinishedPlace();
     bool KeepPlace(const RunPlace& place) override;
+    QString PlaceFileName() const override;
     QString ChosenPrinter() const override;
 
     // The encoding of the list last loaded, which a save writes: a new list is Windows-1251.
@@ -186,8 +188,10 @@ private:
     TAboutBox* aboutBox_ = nullptr;
     WaitWindow* waitWindow_ = nullptr; // over this window during a long wait; a child of it
     QSet<QString> toldPathProblems_;
-    // The place of the run in the settings file, written at every name.
-    std::unique_ptr<IniValueInPlace> placeList_, placeLine_;
-    QString placeListWritten_;
+    // The places of runs in the settings file, written at every name.
+    std::unique_ptr<RunPlaceStore> places_;
+    // Settings the window keeps for the features that use them.
+    PdfSettings pdfSettings_;
+    std::optional<QRect> sampleGeometry_;
     std::optional<PrintQueues> printers_; // as the print server last listed them
 };

@@ -1,9 +1,7 @@
 // What the print run sees of the main window.
 #include "app/Form1.h"
 
-#include "files/IniFile.h"
-#include "files/IniInPlace.h"
-#include "util/Exceptions.h"
+#include "files/RunPlaceStore.h"
 
 #include "ui/widgets/Gauge.h"
 #include "ui/widgets/ListBox.h"
@@ -57,52 +55,20 @@ QString TForm1::RunListItem(int index) const { return ListBox1->Item(index); }
 void TForm1::HighlightRunItem(int index) { ListBox1->SetItemIndex(index); }
 void TForm1::HideRunList() { ListBox1->hide(); }
 
-// The place of an unfinished run, in a section of its own in the settings file. The line is
-// written at every name, in place and at a fixed width; a new list first forgets the old line,
-// so that a program ended between two writes never pairs one list with another's line.
-namespace {
-
-const QString PlaceSection = QStringLiteral("CONTINUE");
-
-QString LineValue(int line) { return QString::number(line).rightJustified(10, u'0'); }
-
-} // namespace
-
-RunPlace TForm1::KeptPlace() const {
-    const QString ini = SettingsFile();
-    return {ReadIniString(ini, PlaceSection, QStringLiteral("List")),
-            ReadIniInteger(ini, PlaceSection, QStringLiteral("Line"))};
-}
+RunPlace TForm1::KeptPlace(const QString& list) const { return {list, RunPlaceStore(SettingsPath()).PlaceOf(list)}; }
 
 bool TForm1::KeepPlace(const RunPlace& place) {
-    const QString ini = SettingsFile();
-    if (!placeLine_) {
-        placeList_ = std::make_unique<IniValueInPlace>(ini, PlaceSection, QStringLiteral("List"));
-        placeLine_ = std::make_unique<IniValueInPlace>(ini, PlaceSection, QStringLiteral("Line"));
-    }
-    try {
-        if (place.list != placeListWritten_) {
-            placeLine_->Write(LineValue(0));
-            placeList_->Write(place.list);
-            placeListWritten_ = place.list;
-        }
-        placeLine_->Write(LineValue(place.line));
-        return true;
-    } catch (const EIniFileException&) {
-        placeListWritten_.clear();
-        return false;
-    }
+    if (!places_)
+        places_ = std::make_unique<RunPlaceStore>(SettingsPath());
+    return places_->Keep(place.list, place.line);
 }
 
+QString TForm1::PlaceFileName() const { return SettingsPath(); }
+
 void TForm1::ForgetFinishedPlace() {
-    // A run with nothing left to go on with leaves no section behind: the file is then as it was
-    // before any run broke off.
-    if (KeptPlace().line > 0)
-        return;
-    placeList_.reset();
-    placeLine_.reset();
-    placeListWritten_.clear();
-    RemoveIniSection(SettingsFile(), PlaceSection);
+    if (!places_)
+        places_ = std::make_unique<RunPlaceStore>(SettingsPath());
+    places_->ForgetFinished();
 }
 
 QString TForm1::ChosenPrinter() const { return PrinterName; }

@@ -1,5 +1,6 @@
 #include "files/IniFile.h"
 
+#include "files/FileTurn.h"
 #include "os/ReplaceFile.h"
 #include "util/Exceptions.h"
 #include "util/Cp1251.h"
@@ -9,9 +10,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
+
+// The file's text: Windows-1251 bytes, or UTF-8 after a byte-order mark once a value needed it.
+bool IsUtf8(const QByteArray& data) { return data.startsWith(kUtf8Bom); }
+
+QString DecodeIn(const QByteArray& data, QByteArrayView bytes) {
+    return IsUtf8(data) ? QString::fromUtf8(bytes) : DecodeCp1251(bytes);
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -37,10 +53,63 @@ qsizetype IndexIn(const QByteArray& data, char ch, qsizetype begin, qsizetype en
 
 bool NameEquals(const QByteArray& data, Span name, const QString& wanted) {
     // Case folding keeps the length of every character the code page has.
-    if (name.size() != wanted.size())
+    if (!IsUtf8(data) && name.size() != wanted.size())
         return false;
-    return DecodeCp1251(QByteArrayView(data.constData() + name.begin, name.size()))
+    return DecodeIn(data, QByteArrayView(data.constData() + name.begin, name.size()))
                .compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+// One line of the file: its bytes without the line break, where the next line begins, and the
+// text with the blanks around it dropped.
+struct Line {
+    Span whole;
+    qsizetype next = 0;
+    bool terminated = false;
+    Span text;
+};
+
+// Calls f(line) for each line after a byte-order mark, until f returns false.
+template <class F>
+void ForEachLine(const QByteArray& data, F&& f) {
+    qsizetype pos = IsUtf8(data) ? kUtf8Bom.size() : 0;
+    const qsizetype size = data.size();
+    while (pos < size) {
+        const qsizetype lf = data.indexOf('\n', pos);
+        Line line;
+        line.terminated = lf >= 0;
+        qsizetype end = line.terminated ? lf : size;
+        if (line.terminated && end > pos && data[end - 1] == '\r')
+            --end;
+        line.whole = {pos, end};
+        line.next = line.terminated ? lf + 1 : size;
+        line.text = TrimBlanks(data, line.whole);
+        if (!f(line))
+            return;
+        pos = line.next;
+    }
+}
+
+// The name of a section line "[name]" (blanks inside the brackets dropped); nothing for other lines.
+std::optional<Span> SectionName(const QByteArray& data, const Line& line) {
+    if (line.text.size() == 0 || data[line.text.begin] != '[')
+        return std::nullopt;
+    qsizetype close = IndexIn(data, ']', line.text.begin + 1, line.text.end);
+    if (close < 0)
+        close = line.text.end;
+    return TrimBlanks(data, {line.text.begin + 1, close});
+}
+
+// An entry line "key = value" of a section: the key and the value, blanks around them dropped.
+struct Entry {
+    Span key, value;
+};
+std::optional<Entry> EntryOf(const QByteArray& data, const Line& line) {
+    if (line.text.size() == 0 || data[line.text.begin] == ';' || data[line.text.begin] == '[')
+        return std::nullopt;
+    const qsizetype eq = IndexIn(data, '=', line.text.begin, line.text.end);
+    if (eq < 0)
+        return std::nullopt;
+    return Entry{TrimBlanks(data, {line.text.begin, eq}), TrimBlanks(data, {eq + 1, line.text.end})};
 }
 
 // Where a key lives in the file, or where it would go.
@@ -56,55 +125,57 @@ struct Location {
 Location Find(const QByteArray& data, const QString& section, const QString& key) {
     Location loc;
     bool inSection = false;
-    qsizetype pos = 0;
-    const qsizetype size = data.size();
-    while (pos < size) {
-        qsizetype lf = data.indexOf('\n', pos);
-        const bool terminated = lf >= 0;
-        if (!terminated)
-            lf = size;
-        qsizetype end = lf;
-        if (terminated && end > pos && data[end - 1] == '\r')
-            --end;
-        const qsizetype next = terminated ? lf + 1 : size;
-        const Span line = TrimBlanks(data, {pos, end});
-
-        if (line.size() > 0 && data[line.begin] == '[') {
+    ForEachLine(data, [&](const Line& line) {
+        if (const auto name = SectionName(data, line)) {
             if (inSection)
-                break; // only the first section of that name counts
-            qsizetype close = IndexIn(data, ']', line.begin + 1, line.end);
-            if (close < 0)
-                close = line.end;
-            if (NameEquals(data, TrimBlanks(data, {line.begin + 1, close}), section)) {
+                return false; // only the first section of that name counts
+            if (NameEquals(data, *name, section)) {
                 inSection = true;
                 loc.sectionFound = true;
-                loc.insertAt = next;
-                loc.insertAfterUnterminated = !terminated;
+                loc.insertAt = line.next;
+                loc.insertAfterUnterminated = !line.terminated;
             }
-        } else if (inSection && line.size() > 0 && data[line.begin] != ';') {
-            const qsizetype eq = IndexIn(data, '=', line.begin, line.end);
-            if (eq >= 0) {
-                loc.insertAt = next;
-                loc.insertAfterUnterminated = !terminated;
-                if (NameEquals(data, TrimBlanks(data, {line.begin, eq}), key)) {
-                    loc.keyFound = true;
-                    loc.keyLine = {pos, end};
-                    loc.value = TrimBlanks(data, {eq + 1, line.end});
-                    return loc;
-                }
+        } else if (const auto entry = inSection ? EntryOf(data, line) : std::nullopt) {
+            loc.insertAt = line.next;
+            loc.insertAfterUnterminated = !line.terminated;
+            if (NameEquals(data, entry->key, key)) {
+                loc.keyFound = true;
+                loc.keyLine = line.whole;
+                loc.value = entry->value;
+                return false;
             }
         }
-        pos = next;
-    }
+        return true;
+    });
     return loc;
 }
 
+// False with errno set when the file cannot be read (a folder in its place gives EISDIR).
 bool ReadWholeFile(const QString& file, QByteArray& data) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    data = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    data.clear();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        data.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, n);
+    }
+    ::close(fd);
+    return true;
 }
 
 QString Unquote(QString v) {
@@ -129,16 +200,56 @@ QString CannotStoreMessage(const QString& file, const QString& section, const QS
         .arg(file, section, key, value, reason);
 }
 
-// Why the text cannot stand in the file, or an empty text when it can.
+// Why the text cannot stand in the file, or an empty text when it can. A character that
+// Windows-1251 lacks is no reason: the file is then written in UTF-8.
 QString CannotStoreReason(const QString& text) {
-    qsizetype bad = -1;
-    const QByteArray bytes = EncodeCp1251(text, &bad);
-    if (bad >= 0)
-        return QStringLiteral("знак %1 нельзя сохранить в кодировке Windows-1251").arg(CharacterName(text, bad));
-    if (bytes.contains('\r') || bytes.contains('\n'))
+    if (const qsizetype bad = FirstLoneSurrogate(text); bad >= 0)
+        return QStringLiteral("знак %1 нельзя сохранить в файле настроек").arg(CharacterName(text, bad));
+    if (text.contains(u'\r') || text.contains(u'\n'))
         return QStringLiteral("перевод строки нельзя сохранить в файле настроек");
     return {};
 }
+
+// The file's bytes in UTF-8 after a byte-order mark (from Windows-1251 unless they are so already).
+QByteArray AsUtf8(const QByteArray& data) {
+    if (IsUtf8(data))
+        return data;
+    return kUtf8Bom.toByteArray() + DecodeCp1251(data).toUtf8();
+}
+
+// Windows-1251 while every character of the file has a byte there; UTF-8 after a mark otherwise.
+QByteArray InBestEncoding(const QByteArray& data) {
+    if (!IsUtf8(data))
+        return data;
+    qsizetype bad = -1;
+    const QByteArray narrow = EncodeCp1251(QString::fromUtf8(QByteArrayView(data).sliced(kUtf8Bom.size())), &bad);
+    return bad < 0 ? narrow : data;
+}
+
+[[noreturn]] void CannotWrite(const QString& file, int error) {
+    throw EIniFileException(QStringLiteral("Unable to write to ") + file, error);
+}
+
+// The file read whole for a change, in this program's turn (FileTurn.h), and written back whole.
+class Change {
+public:
+    explicit Change(const QString& file) : file_(file), turn_(file, O_RDONLY), exists_(QFileInfo::exists(file)) {
+        if (exists_ && !ReadWholeFile(file, data))
+            CannotWrite(file, errno); // never drop what we cannot read
+    }
+    void Write() {
+        const FileWrite written = ReplaceFileContent(file_, InBestEncoding(data));
+        if (!written.Ok())
+            CannotWrite(file_, written.error);
+    }
+
+    QByteArray data;
+
+private:
+    QString file_;
+    FileTurn turn_;
+    bool exists_;
+};
 
 // The message a write of the value raises, or an empty text when it can be written. The value
 // is the one the writer stores, after TrimSpaces.
@@ -155,14 +266,20 @@ void WriteValue(const QString& file, const QString& section, const QString& key,
     const QString problem = StoreProblem(file, section, key, value);
     if (!problem.isEmpty())
         throw EIniFileException(problem);
-    const QByteArray sectionBytes = EncodeCp1251(section);
-    const QByteArray keyBytes = EncodeCp1251(key);
-    const QByteArray valueBytes = EncodeCp1251(WrittenForm(value));
-    const QByteArray entry = keyBytes + '=' + valueBytes;
-
-    QByteArray data;
-    if (QFileInfo::exists(file) && !ReadWholeFile(file, data))
-        throw EIniFileException(QStringLiteral("Unable to write to ") + file); // never drop what we cannot read
+    Change change(file);
+    QByteArray& data = change.data;
+    const QString written = WrittenForm(value);
+    bool fits = true;
+    for (const QString& text : {section, key, written}) {
+        qsizetype bad = -1;
+        EncodeCp1251(text, &bad);
+        fits = fits && bad < 0;
+    }
+    if (!fits)
+        data = AsUtf8(data);
+    auto encode = [&](const QString& text) { return IsUtf8(data) ? text.toUtf8() : EncodeCp1251(text); };
+    const QByteArray sectionBytes = encode(section);
+    const QByteArray entry = encode(key) + '=' + encode(written);
 
     const Location loc = Find(data, section, key);
     if (loc.keyFound) {
@@ -186,9 +303,7 @@ void WriteValue(const QString& file, const QString& section, const QString& key,
         }
         data += '[' + sectionBytes + "]\r\n" + entry + "\r\n";
     }
-
-    if (!ReplaceFileContent(file, data).Ok())
-        throw EIniFileException(QStringLiteral("Unable to write to ") + file);
+    change.Write();
 }
 
 int HexDigit(QChar c) {
@@ -206,35 +321,24 @@ int HexDigit(QChar c) {
 void RemoveIniSection(const QString& file, const QString& section) {
     if (!QFileInfo::exists(file))
         return;
-    QByteArray data;
-    if (!ReadWholeFile(file, data))
-        throw EIniFileException(QStringLiteral("Unable to write to ") + file);
+    Change change(file);
+    QByteArray& data = change.data;
     qsizetype start = -1, stop = -1;
-    qsizetype afterLastFilled = 0; // where the blank lines before the current line begin
-    qsizetype pos = 0;
-    const qsizetype size = data.size();
-    while (pos < size) {
-        qsizetype lf = data.indexOf('\n', pos);
-        const qsizetype next = lf >= 0 ? lf + 1 : size;
-        qsizetype end = lf >= 0 ? lf : size;
-        if (end > pos && data[end - 1] == '\r')
-            --end;
-        const Span line = TrimBlanks(data, {pos, end});
-        if (line.size() > 0 && data[line.begin] == '[') {
+    qsizetype afterLastFilled = IsUtf8(data) ? kUtf8Bom.size() : 0; // where the blank lines before a line begin
+    ForEachLine(data, [&](const Line& line) {
+        if (const auto name = SectionName(data, line)) {
             if (start >= 0) {
-                stop = pos;
-                break;
+                stop = line.whole.begin;
+                return false;
             }
-            qsizetype close = IndexIn(data, ']', line.begin + 1, line.end);
-            if (close < 0)
-                close = line.end;
-            if (NameEquals(data, TrimBlanks(data, {line.begin + 1, close}), section))
-                start = pos;
+            if (NameEquals(data, *name, section))
+                start = line.whole.begin;
         }
-        if (line.size() > 0 && start < 0)
-            afterLastFilled = next;
-        pos = next;
-    }
+        if (line.text.size() > 0 && start < 0)
+            afterLastFilled = line.next;
+        return true;
+    });
+    const qsizetype size = data.size();
     if (start < 0)
         return;
     // A section at the end takes the blank line that was put before it along.
@@ -243,8 +347,55 @@ void RemoveIniSection(const QString& file, const QString& section) {
         start = afterLastFilled;
     }
     data.remove(start, stop - start);
-    if (!ReplaceFileContent(file, data).Ok())
-        throw EIniFileException(QStringLiteral("Unable to write to ") + file);
+    change.Write();
+}
+
+void RemoveIniKey(const QString& file, const QString& section, const QString& key) {
+    if (!QFileInfo::exists(file))
+        return;
+    Change change(file);
+    QByteArray& data = change.data;
+    const Location loc = Find(data, section, key);
+    if (!loc.keyFound)
+        return;
+    qsizetype end = loc.keyLine.end;
+    if (end < data.size() && data[end] == '\r')
+        ++end;
+    if (end < data.size() && data[end] == '\n')
+        ++end;
+    data.remove(loc.keyLine.begin, end - loc.keyLine.begin);
+    change.Write();
+}
+
+std::optional<QList<IniEntry>> ReadIniSection(const QString& file, const QString& section) {
+    QList<IniEntry> entries;
+    QByteArray data;
+    if (!ReadWholeFile(file, data))
+        return std::nullopt;
+    bool found = false;
+    bool inSection = false;
+    ForEachLine(data, [&](const Line& line) {
+        if (const auto name = SectionName(data, line)) {
+            if (inSection)
+                return false;
+            inSection = NameEquals(data, *name, section);
+            found = found || inSection;
+            return true;
+        }
+        const auto entry = inSection ? EntryOf(data, line) : std::nullopt;
+        if (!entry)
+            return true;
+        const QString key = DecodeIn(data, QByteArrayView(data.constData() + entry->key.begin, entry->key.size()));
+        if (std::any_of(entries.begin(), entries.end(),
+                        [&](const IniEntry& e) { return e.key.compare(key, Qt::CaseInsensitive) == 0; }))
+            return true; // of duplicate keys the first one counts
+        const QString v = DecodeIn(data, QByteArrayView(data.constData() + entry->value.begin, entry->value.size()));
+        entries.push_back({key, Unquote(v.isNull() ? QStringLiteral("") : v).left(IniValueLimit)});
+        return true;
+    });
+    if (!found)
+        return std::nullopt;
+    return entries;
 }
 
 std::optional<IniValueSpan> FindIniValue(const QByteArray& data, const QString& section, const QString& key) {
@@ -261,7 +412,7 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
     const Location loc = Find(data, section, key);
     if (!loc.keyFound)
         return {};
-    QString v = DecodeCp1251(QByteArrayView(data.constData() + loc.value.begin, loc.value.size()));
+    QString v = DecodeIn(data, QByteArrayView(data.constData() + loc.value.begin, loc.value.size()));
     if (v.isNull())
         v = QStringLiteral("");
     return Unquote(v).left(IniValueLimit);

@@ -1,6 +1,8 @@
 #pragma once
 // The settings file helpers: each call opens the profile (INI) file, handles one value and
-// keeps nothing. The file is Windows-1251 text with CR LF lines.
+// keeps nothing. The file is Windows-1251 text with CR LF lines while every character in it has
+// a byte there; a value that needs more turns the file into UTF-8 after a byte-order mark (and
+// back again once no such value is left). Both read back the same.
 //
 // Reading: section and key names match without regard to letter case, and spaces and tabs
 // around them (inside the brackets too) do not count; lines whose first non-blank character
@@ -9,8 +11,10 @@
 // double or single quotes removed, and at most 2047 characters of it.
 //
 // Writing replaces the whole file (write beside it, then rename), keeping every line it does
-// not change byte for byte. Failures raise EIniFileException.
+// not change byte for byte; two copies of the program take turns at it (FileTurn.h). Failures raise
+// EIniFileException, with the system's error number.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -24,6 +28,18 @@ void WriteIniString(const QString& file, const QString& section, const QString& 
 QString WriteIniStringProblem(const QString& file, const QString& section, const QString& key, const QString& value);
 qint32 ReadIniInteger(const QString& file, const QString& section, const QString& key);
 void WriteIniInteger(const QString& file, const QString& section, const QString& key, qint32 value);
+
+// Removes the key's line from the first section of that name; nothing when it is missing.
+void RemoveIniKey(const QString& file, const QString& section, const QString& key);
+
+// The keys of the first section of that name, in their order, with their values as the readers
+// see them before TrimSpaces (of duplicate keys the first one); nothing when the file or the
+// section is missing.
+struct IniEntry {
+    QString key;
+    QString value;
+};
+std::optional<QList<IniEntry>> ReadIniSection(const QString& file, const QString& section);
 
 // Removes the first section of that name with all its lines (and, at the file's end, the blank
 // line before it), keeping every other byte. Nothing to do when the file or the section is missing.

@@ -40,17 +40,6 @@ bool IsAscii(QByteArrayView bytes) {
     return true;
 }
 
-// A surrogate without its partner has no UTF-8 form; -1 when there is none.
-qsizetype FirstLoneSurrogate(QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 QByteArray NormaliseLineBreaks(QByteArrayView bytes) {

@@ -34,6 +34,8 @@ QString SystemText(std::uint32_t code) {
     case 0x80080005u: return QStringLiteral("Сбой выполнения сервера");
     case 0x80030103u: return QStringLiteral("Не удается сохранить.");
     case 0x800705B4u: return QStringLiteral("Операция возвращена из-за превышения времени ожидания.");
+    // Ours for "no usable printer": without a text of its own the user would read a bare code.
+    case 0x80040201u: return QStringLiteral("Нет принтера, на котором можно напечатать документ.");
     default: return {};
     }
 }
@@ -69,6 +71,12 @@ QString While(Operation op) {
     case Operation::LookingAtWindow: return QStringLiteral("при проверке своего окна");
     }
     return {};
+}
+
+// " (<the words>)" of a library or the system, when there are any.
+QString Detail(const QString& detail) {
+    const QString words = TrimTail(detail);
+    return words.isEmpty() ? QString() : QStringLiteral(" (") + words + u')';
 }
 
 QString SpaceWhile(Operation op) {
@@ -119,6 +127,7 @@ std::uint32_t FailureCode(Failure kind) {
     case Failure::OfficeHung:
     case Failure::OfficeWaitEnded:
     case Failure::SchedulerNoAnswer:
+    case Failure::SchedulerWaitEnded:
     case Failure::QueueFull:
     case Failure::QueueWaitEnded:
         return 0x800705B4u; // ERROR_TIMEOUT
@@ -171,7 +180,21 @@ QString FailureText(Failure kind, const FailureFacts& f) {
     case Failure::ModuleMissing:
         return QStringLiteral("Не удаётся загрузить часть Velmora, которая работает с текстовым процессором%1. "
                               "Установите Velmora заново")
-            .arg(f.detail.isEmpty() ? QString() : QStringLiteral(" (") + TrimTail(f.detail) + u')');
+            .arg(Detail(f.detail));
+    case Failure::ModuleNoMemory:
+        return QStringLiteral("Не удаётся загрузить часть Velmora, которая работает с текстовым процессором: не "
+                              "хватает памяти%1. Закройте другие программы или запустите Velmora без ограничения "
+                              "памяти и %2")
+            .arg(Detail(f.detail), again.toLower());
+    case Failure::ModuleLibraryMissing:
+        return QStringLiteral("Не удаётся загрузить часть Velmora, которая работает с текстовым процессором: не "
+                              "установлена библиотека %1, которая ей нужна. Установите пакет с этой библиотекой "
+                              "(обычно это часть LibreOffice Writer или системы печати) и %2")
+            .arg(path, again.toLower());
+    case Failure::ModuleNotLoaded:
+        return QStringLiteral("Не удаётся загрузить часть Velmora, которая работает с текстовым процессором%1. "
+                              "Проверьте, что LibreOffice Writer установлен полностью, и %2")
+            .arg(Detail(f.detail), again.toLower());
     case Failure::ProfileNotMade:
         return QStringLiteral("Не удаётся подготовить папку текстового процессора %1%2. "
                               "Проверьте, что эта папка доступна для записи и на диске есть место, и %3")
@@ -288,6 +311,10 @@ QString FailureText(Failure kind, const FailureFacts& f) {
     case Failure::SchedulerNoAnswer:
         return QStringLiteral("Служба печати не ответила в течение %1. Проверьте, что она работает, и %2")
             .arg(Duration(f.bound), again.toLower());
+    case Failure::SchedulerWaitEnded:
+        return QStringLiteral("Ожидание ответа службы печати прервано, документ не напечатан. Проверьте, что "
+                              "служба печати работает, и %1")
+            .arg(again.toLower());
     case Failure::PrinterListUnavailable:
         return QStringLiteral("Служба печати не выдала список принтеров%1. Проверьте, что она работает, и %2")
             .arg(f.detail.isEmpty() ? QString() : Their(f.detail, code), again.toLower());
@@ -340,6 +367,9 @@ void Raise(Failure kind, FailureFacts facts) { throw OfficeError(kind, std::move
 bool IsStartFailure(Failure kind) {
     switch (kind) {
     case Failure::ModuleMissing:
+    case Failure::ModuleNoMemory:
+    case Failure::ModuleLibraryMissing:
+    case Failure::ModuleNotLoaded:
     case Failure::ProfileNotMade:
     case Failure::OfficeNotInstalled:
     case Failure::OfficeIncomplete:

@@ -32,7 +32,10 @@ enum class Operation {
 
 enum class Failure {
     // Velmora's own office
-    ModuleMissing,        // our part that speaks to the office cannot be loaded (detail)
+    ModuleMissing,        // our part that speaks to the office is not there, or not ours (detail)
+    ModuleNoMemory,       // it cannot be loaded for want of memory (detail: the loader's words)
+    ModuleLibraryMissing, // a library it needs is not installed (path: the library's file name)
+    ModuleNotLoaded,      // it cannot be loaded for another reason (detail: the loader's words)
     ProfileNotMade,       // the office's profile cannot be made (path, systemError when known)
     OfficeNotInstalled,   // no office program to start (program)
     OfficeIncomplete,     // the office lacks a file the word processor or the template's format needs (path)
@@ -71,6 +74,7 @@ enum class Failure {
     QueueWaitEnded,       // the user ended the wait for room (printer)
     SchedulerUnreachable, // the print service cannot be reached
     SchedulerNoAnswer,    // it did not answer within the bound (bound)
+    SchedulerWaitEnded,   // the user ended the wait for its answer
     PrinterListUnavailable, // it did not list its queues (detail)
     ChosenPrinterMissing, // the queue chosen on the page "Настройка" is not there (printer, printers)
     DefaultPrinterMissing,// the user's default names a queue that is not there (printer, printers)

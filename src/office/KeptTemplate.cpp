@@ -27,7 +27,7 @@ bool EndedTheOffice(Failure kind) { return kind == Failure::OfficeHung || kind =
 
 } // namespace
 
-std::optional<LibreOfficeServer::FileStamp> LibreOfficeServer::StampOf(const QString& path) {
+std::optional<FileStamp> FileStamp::Of(const QString& path) {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
@@ -46,14 +46,13 @@ std::shared_ptr<LibreOfficeDocument> LibreOfficeServer::LendKept(const QString& 
         return nullptr;
     if (auto lent = kept_->lent.lock(); lent && lent->IsOpen())
         return nullptr; // still in use: this one gets a document of its own
-    const bool same = kept_->session == session_ && Connected() && !visible_ && kept_->path == path && kept_->stamp &&
-                      StampOf(path) == kept_->stamp;
+    const bool same = kept_->source.Serves(path, FileStamp::Of(path), Connected() ? session_ : Kept<Session>{}, visible_);
     bool restored = false;
     if (same) {
         try {
             // The open of this name: the last name's replace is undone now.
             restored = Call<bool>(Operation::Opening, bounds_.call,
-                                  [session = kept_->session, d = kept_->doc](WorkerObjects& objects) {
+                                  [session = kept_->source.SessionName(), d = kept_->doc](WorkerObjects& objects) {
                                       return Use(objects, session).Restore(Use(objects, d));
                                   });
         } catch (const OfficeError& e) {
@@ -95,7 +94,7 @@ void LibreOfficeServer::CloseKept() {
         return;
     }
     try {
-        Run(Operation::Closing, bounds_.call, [session = kept.session, d = kept.doc](WorkerObjects& objects) {
+        Run(Operation::Closing, bounds_.call, [session = kept.source.SessionName(), d = kept.doc](WorkerObjects& objects) {
             // Let go of on the worker, closed or not.
             struct Drop {
                 WorkerObjects& objects;

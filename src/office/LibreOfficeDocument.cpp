@@ -96,11 +96,15 @@ void LibreOfficeServer::UntilTaken(const QString& printer, const std::function<P
 }
 
 template <class R, class F>
-R LibreOfficeServer::AskPrintService(std::chrono::milliseconds bound, F task) {
+R LibreOfficeServer::AskPrintService(std::chrono::milliseconds bound, const QString& printer, F task) {
     // On the print service's own worker, not the office's: a service that does not answer is no
-    // reason to end the office.
+    // reason to end the office. The user sees that the print service is waited for, and may
+    // give it up.
+    VisibleWait visible({WaitSubject::PrintService, printer});
     std::optional<R> answer = queuesWorker_.Call<R>([task = std::move(task)](WorkerObjects&) { return task(); },
                                                     std::chrono::steady_clock::now() + bound);
+    if (!answer && visible.Ended())
+        Raise(Failure::SchedulerWaitEnded);
     if (!answer)
         Raise(Failure::SchedulerNoAnswer, {.bound = bounds_.printerCheck});
     return std::move(*answer);
@@ -120,12 +124,12 @@ void LibreOfficeServer::PrintPdf(const QString& pdf, const QString& jobTitle) {
     UntilTaken(
         printer,
         [&] {
-            return AskPrintService<PrintResult>(submitBound, [printer, pdf, jobTitle, check] {
+            return AskPrintService<PrintResult>(submitBound, printer, [printer, pdf, jobTitle, check] {
                 return OfficeModule().SubmitPdf(printer, pdf, jobTitle, check);
             });
         },
         [&] {
-            return AskPrintService<int>(askBound,
+            return AskPrintService<int>(askBound, printer,
                                         [printer, check] { return OfficeModule().UnfinishedJobs(printer, check); });
         });
 }
@@ -172,11 +176,14 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
         printer,
         [&] {
             try {
+                // The office hands the job to the print service, which it asks about the queue first.
                 const QString title = std::exchange(titled, true) ? QString() : titleUrl;
-                return Call<PrintResult>(Operation::Printing, bounds_.call,
-                                         [session, d, title, check, printer](WorkerObjects& objects) {
-                                             return Use(objects, session).Print(Use(objects, d), title, check, printer);
-                                         });
+                return Call<PrintResult>(
+                    Operation::Printing, bounds_.call,
+                    [session, d, title, check, printer](WorkerObjects& objects) {
+                        return Use(objects, session).Print(Use(objects, d), title, check, printer);
+                    },
+                    {WaitSubject::PrintService, printer});
             } catch (const OfficeError& e) {
                 if (PrinterListMayBeStale(e.Kind()))
                     restartOffice_ = true;

@@ -3,6 +3,7 @@
 #include "office/LibreOfficeServer.h"
 
 #include "office/Module.h"
+#include "office/OfficeCall.h"
 #include "office/Printers.h"
 
 #include <QCoreApplication>
@@ -40,8 +41,12 @@ void LibreOfficeServer::CheckPrinter() {
     // reason to end the office. Connecting and three questions, each within the service's own
     // bound, which comes first.
     const auto wait = 4 * check + std::chrono::milliseconds(2000);
+    // The user sees that the print service is waited for, and may give it up.
+    VisibleWait visible({WaitSubject::PrintService});
     const std::optional<PrintQueues> queues = queuesWorker_.Call<PrintQueues>(
         [check](WorkerObjects&) { return OfficeModule().Queues(check); }, std::chrono::steady_clock::now() + wait);
+    if (!queues && visible.Ended())
+        Raise(Failure::SchedulerWaitEnded);
     if (!queues)
         Raise(Failure::SchedulerNoAnswer, {.bound = check});
     printer_ = ResolveQueue(*queues, chosenPrinter_);

@@ -66,7 +66,8 @@ void PrepareProcessForOffice() {
 namespace office {
 
 LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds)
-    : bounds_(bounds), slot_(std::make_shared<Slot>()), answers_(NewAnswers()) {
+    : bounds_(bounds), slot_(std::make_shared<Slot>()), answers_(NewAnswers()),
+      recycling_(bounds.recycleAfterJobs, bounds.recycleAfterGrowthKiB) {
     PrepareProcessForOffice();
     slot_->offline = bounds.officeOffline;
     slot_->prints = bounds.officePrints;
@@ -136,8 +137,11 @@ void LibreOfficeServer::Connect() {
         session_ = c.session;
         lost_ = c.lost;
         instance_ = slot_->Taken();
-        if (started->load())
+        if (started->load()) {
             officeShows_ = !headless;
+            if (instance_)
+                instance_->NotePipes();
+        }
     } catch (const OfficeError&) {
         instance_ = slot_->Taken();
         connecting_.reset();
@@ -149,10 +153,8 @@ void LibreOfficeServer::Connect() {
         throw;
     }
     connecting_.reset();
-    if (started->load()) {
-        jobsPrinted_ = 0;
-        grown_ = false;
-    }
+    if (started->load())
+        recycling_.OfficeStarted();
 }
 
 void LibreOfficeServer::ForgetDocuments() noexcept {
@@ -184,8 +186,7 @@ void LibreOfficeServer::EndOffice() noexcept {
     if (instance_)
         instance_->End(kEndGrace);
     restartOffice_ = false;
-    jobsPrinted_ = 0;
-    grown_ = false;
+    recycling_.OfficeStarted(); // the next one is counted from its start
 }
 
 std::vector<std::shared_ptr<LibreOfficeDocument>> LibreOfficeServer::DocumentsOpen() {
@@ -232,7 +233,7 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
             const bool show = visible_;
             // Taken before the load, so that a change made meanwhile is seen at the next name.
             const bool keep = bounds_.keepTemplate && !show && !kept_;
-            const auto stamp = keep ? StampOf(path) : std::nullopt;
+            const auto stamp = keep ? FileStamp::Of(path) : std::nullopt;
             struct Loaded {
                 Kept<SessionDocument> doc;
                 bool kept = false;
@@ -254,7 +255,7 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
             ++loads_;
             auto facade = std::make_shared<LibreOfficeDocument>(*this, loaded.doc, loaded.kept && stamp);
             if (facade->IsKeptTemplate())
-                kept_ = KeptTemplate{path, stamp, session_, loaded.doc, facade};
+                kept_ = KeptTemplate{KeptTemplateSource(path, stamp, session_), loaded.doc, facade};
             documents_.push_back(facade);
             active_ = facade;
             return facade;

@@ -2,10 +2,12 @@
 // The office layer's IOfficeServer over LibreOffice Writer and its documents, as the layer's own
 // files share them (see LibreOfficeServer.cpp).
 #include "office/Failure.h"
+#include "office/KeptTemplate.h"
 #include "office/LibreOffice.h"
 #include "office/Office.h"
 #include "office/OfficeCall.h"
 #include "office/OfficeInstance.h"
+#include "office/Recycling.h"
 #include "office/Session.h"
 #include "office/Worker.h"
 
@@ -141,10 +143,10 @@ public:
     Kept<Session> SessionName() const { return session_; }
 
     // Runs `task` (given the worker's objects) on the worker within `bound`, a wait the user sees
-    // and may end; `operation` names it in the error when the office does not answer in time or
-    // the user ended the wait.
+    // (as a wait for `subject`) and may end; `operation` names it in the error when the office
+    // does not answer in time or the user ended the wait.
     template <class R, class F>
-    R Call(Operation operation, std::chrono::milliseconds bound, F task);
+    R Call(Operation operation, std::chrono::milliseconds bound, F task, const WaitSubject& subject = {});
     template <class F>
     void Run(Operation operation, std::chrono::milliseconds bound, F task) {
         Call<bool>(operation, bound, [task = std::move(task)](WorkerObjects& objects) mutable {
@@ -173,17 +175,8 @@ public:
     void LetGoOfKept(Kept<SessionDocument> doc);
 
 private:
-    // The file as it was when the kept template was loaded from it.
-    struct FileStamp {
-        std::uint64_t device = 0, inode = 0;
-        std::int64_t size = 0, modified = 0, changed = 0; // times in ns
-        bool operator==(const FileStamp&) const = default;
-    };
-    static std::optional<FileStamp> StampOf(const QString& path);
     struct KeptTemplate {
-        QString path;
-        std::optional<FileStamp> stamp;
-        Kept<Session> session;
+        KeptTemplateSource source; // what it was loaded from: whether an open may have it back
         Kept<SessionDocument> doc;
         std::weak_ptr<LibreOfficeDocument> lent; // the merge's document while a name uses it
     };
@@ -207,7 +200,7 @@ private:
                     const std::function<int()>& waitingJobs);
     // Runs `task` on the print service's worker within `bound`.
     template <class R, class F>
-    R AskPrintService(std::chrono::milliseconds bound, F task);
+    R AskPrintService(std::chrono::milliseconds bound, const QString& printer, F task);
 
     OfficeBounds bounds_;
     std::shared_ptr<Slot> slot_;
@@ -233,17 +226,16 @@ private:
     bool officeShows_ = false;   // the running office was started able to
     std::optional<KeptTemplate> kept_;
     int loads_ = 0;
-    int jobsPrinted_ = 0;              // by the office now running
-    std::int64_t baselineKiB_ = 0;     // its memory after its first job
-    bool grown_ = false;               // its memory has grown past the bound
+    RecyclingRule recycling_;
 };
 
 inline bool LibreOfficeDocument::IsOpen() const { return server_ && doc_ && server_->Connected(); }
 
 template <class R, class F>
-inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds bound, F task) {
+inline R LibreOfficeServer::Call(Operation operation, std::chrono::milliseconds bound, F task,
+                                 const WaitSubject& subject) {
     std::optional<R> result;
-    VisibleWait wait({WaitSubject::OfficeAnswer});
+    VisibleWait wait(subject);
     try {
         result = worker_.Call<R>(std::move(task), std::chrono::steady_clock::now() + bound);
     } catch (...) {

@@ -3,6 +3,7 @@
 // scheduler, built as a library of its own (libvelmora-office.so) and loaded the first time the
 // office is needed, so that starting the program does not load the office's and the printing
 // system's libraries. Nothing outside the module includes a UNO or CUPS header.
+#include "office/Failure.h"
 #include "office/Office.h"
 #include "office/Session.h"
 
@@ -51,8 +52,16 @@ protected:
     ~IOfficeModule() = default; // the module owns it for the program's lifetime
 };
 
-// The module, loaded on the first call; raises OfficeError (ModuleMissing) when it cannot be loaded.
+// The module, loaded on the first call; raises OfficeError when it cannot be loaded, of a kind
+// that says why (ModuleMissing, ModuleNoMemory, ModuleLibraryMissing, ModuleNotLoaded).
 IOfficeModule& OfficeModule();
+
+// Why a load of the module failed, from the loader's words (dlerror) and the error number it left.
+struct ModuleLoadError {
+    Failure kind;
+    FailureFacts facts;
+};
+ModuleLoadError ModuleLoadFailure(const QString& loaderText, int error);
 
 // The name of the module's entry point: `IOfficeModule* velmora_office_module()`.
 inline constexpr const char* kOfficeModuleEntry = "velmora_office_module";

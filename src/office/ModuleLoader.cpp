@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace office {
@@ -36,34 +39,59 @@ QStringList Candidates() {
 
 } // namespace
 
+ModuleLoadError ModuleLoadFailure(const QString& text, int error) {
+    // "libcups.so.2: cannot open shared object file: No such file or directory"
+    const qsizetype noFile = text.indexOf(QLatin1String(": cannot open shared object file"));
+    if (noFile > 0 && (error == ENOENT || text.contains(QLatin1String("No such file")))) {
+        const QString library = text.left(noFile);
+        return {Failure::ModuleLibraryMissing, {.path = library.mid(library.lastIndexOf(u'/') + 1)}};
+    }
+    // Under a memory limit the loader cannot map a library's segments (and says so without a
+    // reason of the system's).
+    static const char* const noMemory[] = {"failed to map segment", "cannot map zero-fill pages",
+                                           "cannot allocate memory", "out of memory"};
+    bool memory = error == ENOMEM || text.contains(QString::fromLocal8Bit(std::strerror(ENOMEM)), Qt::CaseInsensitive);
+    for (const char* words : noMemory)
+        memory = memory || text.contains(QLatin1String(words), Qt::CaseInsensitive);
+    if (memory)
+        return {Failure::ModuleNoMemory, {.detail = text}};
+    return {Failure::ModuleNotLoaded, {.detail = text}};
+}
+
 IOfficeModule& OfficeModule() {
     static std::mutex mutex;
     static IOfficeModule* module = nullptr;
     std::lock_guard lock(mutex);
     if (module)
         return *module;
-    QStringList failures;
+    std::optional<ModuleLoadError> failed;
+    QStringList missing;
     for (const QString& file : Candidates()) {
         if (!QFile::exists(file))
             continue;
         // Never unloaded: the office's runtime keeps threads and objects of its own.
+        errno = 0;
         void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
-            failures << QString::fromLocal8Bit(::dlerror());
+            const int error = errno;
+            if (!failed) // the first one found is the one installed with the program
+                failed = ModuleLoadFailure(QString::fromLocal8Bit(::dlerror()), error);
             continue;
         }
         using Entry = IOfficeModule* (*)();
         auto entry = reinterpret_cast<Entry>(::dlsym(handle, kOfficeModuleEntry));
         if (!entry) {
-            failures << QStringLiteral("%1: нет %2").arg(file, QLatin1String(kOfficeModuleEntry));
+            missing << QStringLiteral("%1: нет %2").arg(file, QLatin1String(kOfficeModuleEntry));
             continue;
         }
         module = entry();
         return *module;
     }
-    if (failures.isEmpty())
-        failures << QStringLiteral("%1 не найден рядом с программой").arg(QLatin1String(kOfficeModuleFile));
-    Raise(Failure::ModuleMissing, {.detail = failures.join(QStringLiteral("; "))});
+    if (failed)
+        Raise(failed->kind, failed->facts);
+    if (missing.isEmpty())
+        missing << QStringLiteral("%1 не найден рядом с программой").arg(QLatin1String(kOfficeModuleFile));
+    Raise(Failure::ModuleMissing, {.detail = missing.join(QStringLiteral("; "))});
 }
 
 } // namespace office

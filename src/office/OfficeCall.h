@@ -57,9 +57,13 @@ bool WaitForOfficeCall(OfficeCallSignal& signal, std::chrono::steady_clock::time
 
 // What a wait the user may see is for.
 struct WaitSubject {
-    enum Kind { OfficeAnswer, RoomInQueue };
+    enum Kind {
+        OfficeAnswer, // the text processor
+        RoomInQueue,  // room in the printer's full queue
+        PrintService, // the print service's answer, about the printer when one is named
+    };
     Kind kind = OfficeAnswer;
-    QString printer; // RoomInQueue: the printer whose queue is full
+    QString printer; // RoomInQueue: the printer whose queue is full; PrintService: the one printed on
 };
 
 // Hears of the waits the user may see; the application puts one in place (its wait window).

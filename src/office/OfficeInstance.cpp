@@ -271,6 +271,7 @@ OfficeInstance::OfficeInstance(bool offline, bool prints) : wantOffline_(offline
     profileUrl_ = QString::fromLatin1(QUrl::fromLocalFile(profile_).toEncoded(QUrl::FullyEncoded));
     pipe_ = office::PipeName(profile_);
     jobs_ = slot_ + QStringLiteral("/jobs");
+    tmp_ = slot_ + QStringLiteral("/tmp");
     QDir(jobs_).removeRecursively();
     MakeFolder(jobs_);
     Register(this);
@@ -315,6 +316,10 @@ void OfficeInstance::Start(bool headless) {
         MakeProfile();
     // The slot is ours, so a lock left in the profile is stale.
     QFile::remove(profile_ + QStringLiteral("/.lock"));
+    // Each session of the office leaves a work folder in its temporary folder: in ours, not in /tmp.
+    QDir(tmp_).removeRecursively();
+    if (!MakeFolder(tmp_))
+        Raise(Failure::ProfileNotMade, {.path = tmp_});
 
     QByteArray program = kOfficeProgram;
     if (::access(kOfficeProgram, X_OK) != 0) {
@@ -345,10 +350,14 @@ void OfficeInstance::Start(bool headless) {
 }
 
 QByteArrayList OfficeInstance::Environment(bool headless) {
-    QByteArrayList own;
-    // On Wayland alone only the GTK 3 plug-in shows a window; the X11 one would exit at start.
-    if (!headless && !Set("DISPLAY") && Set("WAYLAND_DISPLAY") && !Set("SAL_USE_VCLPLUGIN"))
-        own << "SAL_USE_VCLPLUGIN=gtk3";
+    QByteArrayList own{"TMPDIR=" + QFile::encodeName(tmp_)};
+    // The plug-in that shows the office's windows is ours to choose, whatever the desktop or the
+    // user's environment would pick (GTK 3 under GNOME, KDE's under Plasma): the boxes the office
+    // shows by itself while loading are closed only where they are the office's own windows, as
+    // under the X11 plug-in (see officemodule/Interaction.h). On Wayland alone only the GTK 3
+    // plug-in shows a window; the X11 one would exit at start.
+    if (!headless)
+        own << (Set("DISPLAY") ? QByteArray("SAL_USE_VCLPLUGIN=gen") : QByteArray("SAL_USE_VCLPLUGIN=gtk3"));
     // It renders and prints nothing: its print client finds no service (and, without a network
     // and with the scheduler's socket covered, could reach none).
     if (!prints_)
@@ -368,12 +377,30 @@ QList<pid_t> OfficeInstance::Processes() const {
     return pids;
 }
 
+void OfficeInstance::NotePipes() noexcept {
+    try {
+        std::lock_guard lock(startAndEnd_);
+        NotePipesOf(Processes());
+    } catch (...) {
+    }
+}
+
+void OfficeInstance::NotePipesOf(const QList<pid_t>& pids) {
+    for (pid_t pid : pids)
+        for (const QByteArray& path : ProcessSocketPaths(pid))
+            if (path.mid(path.lastIndexOf('/') + 1).startsWith("OSL_PIPE_") && !pipes_.contains(path))
+                pipes_ << path;
+}
+
 void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
     try {
         std::lock_guard lock(startAndEnd_);
         QList<pid_t> pids = Processes();
-        if (pids.isEmpty())
+        NotePipesOf(pids);
+        if (pids.isEmpty()) {
+            RemoveLeftovers();
             return;
+        }
         for (pid_t pid : pids)
             ::kill(pid, SIGTERM);
         const auto waitGone = [&](std::chrono::milliseconds limit) {
@@ -387,6 +414,27 @@ void OfficeInstance::End(std::chrono::milliseconds grace) noexcept {
         for (pid_t pid : pids)
             ::kill(pid, SIGKILL);
         waitGone(std::chrono::milliseconds(1000));
+        if (pids.isEmpty() && Processes().isEmpty())
+            RemoveLeftovers();
+    } catch (...) {
+    }
+}
+
+void OfficeInstance::RemoveLeftovers() noexcept {
+    try {
+        // The pipe the office listens on for us is named after the slot (in the first of these
+        // folders it may write), whether or not it was seen.
+        QByteArrayList pipes = pipes_;
+        for (const char* folder : {"/tmp", "/var/tmp"})
+            pipes << QByteArray(folder) + "/OSL_PIPE_" + QByteArray::number(::getuid()) + '_' + pipe_.toLatin1();
+        for (const QByteArray& path : pipes) {
+            struct stat st;
+            if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+                ::unlink(path.constData());
+        }
+        pipes_.clear();
+        if (QFileInfo::exists(tmp_))
+            QDir(tmp_).removeRecursively();
     } catch (...) {
     }
 }

@@ -57,6 +57,9 @@ public:
     QString JobsFolder() const { return jobs_; }
     // Where the office's print client is pointed when it is to reach no print service.
     QString NoPrintService() const { return slot_ + QStringLiteral("/no-print-service"); }
+    // The office's own temporary folder (its TMPDIR), inside the slot: made afresh at each start,
+    // removed once no office runs on the slot.
+    QString TemporaryFolder() const { return tmp_; }
 
     // Makes the profile when it is missing or not ours, then starts the office detached:
     // headless, or able to show windows (see OfficeCanShowWindows). Raises OfficeError when
@@ -69,8 +72,12 @@ public:
     // Ids of this user's processes running on our profile.
     QList<pid_t> Processes() const override;
     // Ends them: SIGTERM, then SIGKILL for what is left after `grace`. Returns once none is left
-    // (or after a second more). Never raises.
+    // (or after a second more), having removed what they leave behind (the temporary folder, the
+    // pipes a killed office cannot remove). Never raises.
     void End(std::chrono::milliseconds grace) noexcept;
+    // Takes note of the pipes the running office listens on: one that is killed cannot remove
+    // them, and End does then.
+    void NotePipes() noexcept;
     // The next Start makes the profile anew (call once the office has ended).
     void DiscardProfile() noexcept override;
 
@@ -79,13 +86,18 @@ private:
     void MakeProfile();
     QByteArrayList Environment(bool headless);
 
-    QString slot_, profile_, profileUrl_, pipe_, jobs_;
+    void NotePipesOf(const QList<pid_t>& pids);
+    // With no office left on the slot: its temporary folder and the pipes it had.
+    void RemoveLeftovers() noexcept;
+
+    QString slot_, profile_, profileUrl_, pipe_, jobs_, tmp_;
     int lockFd_ = -1;
     std::mutex startAndEnd_; // see above
     std::atomic<pid_t> started_{0};
     bool wantOffline_ = true;
     bool prints_ = false;
     std::atomic<bool> offline_{false};
+    QByteArrayList pipes_; // the paths of the pipes the office was seen to listen on
 };
 
 // How long ending our office waits for it to quit before it is killed.

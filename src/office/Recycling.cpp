@@ -1,8 +1,6 @@
-// Recycling the office: its memory grows with every printed job and only comes back when it
-// ends, so between two names, once it has printed a set number of jobs or grown a set amount,
-// it is ended and the next name starts a fresh one, as document-conversion servers do. Nothing of
-// the run changes: the next name's open starts the office as the first name's did, and a start
-// that fails fails that open, as any start of the office would.
+// Recycling the office (the rule in Recycling.h), as document-conversion servers do. Nothing of the
+// run changes: the next name's open starts the office as the first name's did, and a start that
+// fails fails that open, as any start of the office would.
 #include "office/LibreOfficeServer.h"
 
 #include <QFile>
@@ -13,8 +11,6 @@ namespace office {
 
 namespace {
 
-// The office's memory is looked at after its first job and then every so many jobs.
-constexpr int kMemoryCheckEvery = 25;
 // Ending the office waits this long for it to quit, then kills it; the bound covers both.
 constexpr auto kRecycleEndBound = kEndGrace + std::chrono::milliseconds(3000);
 
@@ -36,30 +32,19 @@ std::int64_t ResidentKiB(const QList<pid_t>& pids) {
 } // namespace
 
 void LibreOfficeServer::Printed() {
-    ++jobsPrinted_;
-    if (bounds_.recycleAfterGrowthKiB <= 0 || !instance_)
-        return;
-    if (jobsPrinted_ != 1 && jobsPrinted_ % kMemoryCheckEvery != 0)
-        return;
-    const std::int64_t now = ResidentKiB(instance_->Processes());
-    if (jobsPrinted_ == 1)
-        baselineKiB_ = now;
-    else if (now - baselineKiB_ > bounds_.recycleAfterGrowthKiB)
-        grown_ = true;
+    if (!instance_)
+        recycling_.Printed({});
+    else
+        recycling_.Printed([&] { return ResidentKiB(instance_->Processes()); });
 }
 
 bool LibreOfficeServer::RecycleDue() {
-    if (!Connected())
-        return false;
-    const bool due = (bounds_.recycleAfterJobs > 0 && jobsPrinted_ >= bounds_.recycleAfterJobs) || grown_;
-    // Only between two names: never under a document still open.
-    return due && DocumentsOpen().empty();
+    return Connected() && recycling_.Due(!DocumentsOpen().empty());
 }
 
 void LibreOfficeServer::Recycle() {
     Disconnect();
-    jobsPrinted_ = 0;
-    grown_ = false;
+    recycling_.OfficeStarted(); // the next open starts it
     restartOffice_ = false;
     if (!instance_)
         return;

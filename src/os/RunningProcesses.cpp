@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QSet>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,4 +65,39 @@ QByteArray ProcessEnvironmentValue(pid_t pid, const QByteArray& name) {
         if (entry.startsWith(prefix))
             return entry.mid(prefix.size());
     return {};
+}
+
+QByteArrayList ProcessSocketPaths(pid_t pid) {
+    // Its descriptors name their sockets by inode; the socket table of its network namespace
+    // (which may not be ours) gives each inode its path.
+    QSet<QByteArray> inodes;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[64];
+        const ssize_t n = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), link, sizeof link);
+        const QByteArray target(link, n > 0 ? n : 0);
+        if (target.startsWith("socket:[") && target.endsWith(']'))
+            inodes.insert(target.mid(8, target.size() - 9));
+    }
+    QByteArrayList paths;
+    if (inodes.isEmpty())
+        return paths;
+    // "Num RefCount Protocol Flags Type St Inode Path", a header first; a path may hold spaces.
+    const QList<QByteArray> lines = ProcFile(pid, "net/unix").split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        QByteArrayList fields;
+        qsizetype at = 0;
+        while (fields.size() < 7 && at < line.size()) {
+            while (at < line.size() && line[at] == ' ')
+                ++at;
+            const qsizetype end = line.indexOf(' ', at);
+            fields << line.mid(at, end < 0 ? -1 : end - at);
+            at = end < 0 ? line.size() : end + 1;
+        }
+        const QByteArray path = line.mid(at);
+        if (fields.size() == 7 && inodes.contains(fields[6]) && path.startsWith('/') && !paths.contains(path))
+            paths << path;
+    }
+    return paths;
 }

@@ -23,3 +23,7 @@ QList<RunningProcess> RunningProcesses();
 // The value of `name` in the environment the process started with; empty when it is not set
 // or cannot be read (another user's process).
 QByteArray ProcessEnvironmentValue(pid_t pid, const QByteArray& name);
+
+// The paths of the Unix sockets the process holds that are bound to a file (abstract ones and
+// those without a name left out); empty when they cannot be read (another user's process).
+QByteArrayList ProcessSocketPaths(pid_t pid);

@@ -14,5 +14,3 @@ struct PacingSettings {
 PacingSettings ReadPacingSettings(int choice, const QString& secondsText);
 
 inline constexpr int DefaultSecondsText = 3; // put into the field when its text is no number
-inline constexpr int MinDelaySeconds = 1;
-inline constexpr int MaxDelaySeconds = 60;

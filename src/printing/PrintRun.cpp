@@ -71,6 +71,16 @@ void PrintRun::Execute() {
     keptLine_ = -1;
     keepPlace_ = true;
 
+    // A place that cannot be kept is told before anything prints: a run broken off could not
+    // carry on then.
+    if (const int firstName = NextNameIn(lines, first - 1); firstName < lines.size()) {
+        KeepLine(firstName + 1);
+        if (!keepPlace_ &&
+            !prompts_.Confirm(QStringLiteral("Не удаётся записать файл настроек «") + view_.PlaceFileName() +
+                              QStringLiteral("»: место печати не будет сохранено. Печатать ?")))
+            return;
+    }
+
     view_.ShowProgress();
     view_.SetProgress(0);
     view_.ShowRunList(lines);
@@ -90,7 +100,7 @@ void PrintRun::Execute() {
 }
 
 int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
-    const RunPlace kept = view_.KeptPlace();
+    const RunPlace kept = view_.KeptPlace(fingerprint);
     if (kept.line < 1 || kept.line > lines.size() || kept.list != fingerprint)
         return 0;
     const int at = kept.line - 1;
@@ -172,12 +182,21 @@ int PrintRun::NextName(int after) const {
     return count;
 }
 
-void PrintRun::KeepPlaceAt(int index) {
-    const int line = index < view_.RunListCount() ? index + 1 : 0;
+int PrintRun::NextNameIn(const QStringList& lines, int after) {
+    for (int i = after + 1; i < lines.size(); ++i)
+        if (!TrimSpaces(lines[i]).isEmpty())
+            return i;
+    return int(lines.size());
+}
+
+void PrintRun::KeepPlaceAt(int index) { KeepLine(index < view_.RunListCount() ? index + 1 : 0); }
+
+void PrintRun::KeepLine(int line) {
     if (!keepPlace_ || line == keptLine_)
         return;
     keptLine_ = line;
-    // A settings file that cannot take it keeps no place for this run; closing tells of the file.
+    // A settings file that cannot take it keeps no place for the rest of this run (the user was
+    // asked before the first name).
     keepPlace_ = view_.KeepPlace({fingerprint_, line});
 }
 

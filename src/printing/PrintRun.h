@@ -50,11 +50,13 @@ public:
     virtual void HighlightRunItem(int index) = 0;
     virtual void HideRunList() = 0;
 
-    // Where the last run that did not get to the end of its list broke off, kept between
-    // program runs (line 0: nowhere).
-    virtual RunPlace KeptPlace() const = 0;
+    // Where the last run of this list (by its fingerprint) that did not get to the end broke off,
+    // kept between program runs (line 0: nowhere).
+    virtual RunPlace KeptPlace(const QString& list) const = 0;
     // Keeps the place now, cheaply (a run keeps it at every name); false when it cannot be kept.
     virtual bool KeepPlace(const RunPlace& place) = 0;
+    // The file the places are kept in, as messages name it.
+    virtual QString PlaceFileName() const = 0;
     // The print queue the user chose; empty for the print server's default.
     virtual QString ChosenPrinter() const = 0;
 };
@@ -85,9 +87,12 @@ private:
     void WaitForTimer();
     void EndSteps();
     void AskToStop();
-    // Keeps the place at `index` (0-based; the list's size for "nothing left").
+    // Keeps the place at `index` of the run's list (0-based; its size for "nothing left").
     void KeepPlaceAt(int index);
+    void KeepLine(int line); // 1-based; 0 for "nothing left"
+    // The first non-blank line after `after`, or the count when there is none.
     int NextName(int after) const;
+    static int NextNameIn(const QStringList& lines, int after);
 
     IPrintRunView& view_;
     MergeStep& merge_;

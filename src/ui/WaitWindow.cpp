@@ -53,8 +53,16 @@ WaitWindow::~WaitWindow() {
 void WaitWindow::LetThrough(QWidget* control) { letThrough_ << control; }
 
 QString WaitWindow::TextFor(const WaitSubject& subject) {
-    if (subject.kind == WaitSubject::RoomInQueue)
+    switch (subject.kind) {
+    case WaitSubject::RoomInQueue:
         return QStringLiteral("Очередь принтера %1 заполнена, ожидание…").arg(subject.printer);
+    case WaitSubject::PrintService:
+        if (subject.printer.isEmpty())
+            return QStringLiteral("Ожидание ответа службы печати…");
+        return QStringLiteral("Ожидание ответа службы печати (принтер %1)…").arg(subject.printer);
+    case WaitSubject::OfficeAnswer:
+        break;
+    }
     return QStringLiteral("Ожидание ответа текстового процессора…");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The small window over Velmora's window that says what a long wait is for (the office's answer,
-// room in a full printer queue), counts its seconds, and lets the user end it with "Прервать".
+// the print service's, room in a full printer queue), counts its seconds, and lets the user end it with "Прервать".
 // While it is up its own input is served at once; the windows below take none, as under any
 // modal window, except a close request (their title-bar close, and the controls let through),
 // which their window carries out once the wait has ended.

@@ -30,6 +30,14 @@ private:
 class EFOpenError : public Exception { using Exception::Exception; };        // "Cannot open file %s"
 class EFCreateError : public Exception { using Exception::Exception; };      // "Cannot create file %s"
 class EWriteError : public Exception { using Exception::Exception; };        // "Stream write error"
-class EIniFileException : public Exception { using Exception::Exception; };  // "Unable to write to %s"
+// "Unable to write to %s", with the system's error number of the failure (0 when not known).
+class EIniFileException : public Exception {
+public:
+    explicit EIniFileException(QString message, int error = 0) : Exception(std::move(message)), error_(error) {}
+    int SystemError() const noexcept { return error_; }
+
+private:
+    int error_;
+};
 class EOutOfResources : public Exception { using Exception::Exception; };    // "Text exceeds memo capacity"
 class EEncodingError : public Exception { using Exception::Exception; };     // text the code page cannot hold

@@ -82,3 +82,13 @@ QString CharacterName(QStringView text, qsizetype at) {
     return QStringLiteral("«%1» (U+%2)")
         .arg(text.mid(at, len).toString(), QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'));
 }
+
+qsizetype FirstLoneSurrogate(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return i;
+    }
+    return -1;
+}

@@ -18,5 +18,8 @@ bool ParseSpinInteger(const QString& text, int& value);
 // A character of a text as messages name it: «c» (U+XXXX); a surrogate pair counts as one character.
 QString CharacterName(QStringView text, qsizetype at);
 
+// The first surrogate without its partner (a character no encoding can hold), or -1.
+qsizetype FirstLoneSurrogate(QStringView text);
+
 // How many UTF-16 units the character at `at` takes (2 for a surrogate pair, else 1).
 qsizetype CharacterLength(QStringView text, qsizetype at);

@@ -81,14 +81,15 @@ ini_text() {
     iconv -f WINDOWS-1251 -t UTF-8 "$1" | sed -z 's/\r/\\r/g; s/\n/\\n/g'
 }
 
-# With PLACE, the section of an unfinished run follows: the line to go on from, any list.
+# With PLACE, the section of an unfinished run follows: the line to go on from, under any list's
+# fingerprint.
 expect_ini() { # expect_ini FILE ETALON LISTNAME MODE TIME [PLACE]
     local want="[ANY]\\r\\nEtalon=$2\\r\\nListName=$3\\r\\n\\r\\n[DELAY]\\r\\nMode=$4\\r\\nTime=$5\\r\\n"
     if [ ! -f "$1" ]; then fail "no settings file $1"; return; fi
     local got tail='' pattern='^$'
     got=$(ini_text "$1")
     if [ $# -ge 6 ]; then
-        pattern='^\\r\\n\[CONTINUE\]\\r\\nLine='"$(printf '%010d' "$6")"'\\r\\nList=[0-9a-f]{16}\\r\\n$'
+        pattern='^\\r\\n\[CONTINUE\]\\r\\n[0-9a-f]{16}='"$(printf '%010d' "$6")"'\\r\\n$'
     fi
     tail=${got:${#want}}
     if [ "${got:0:${#want}}" != "$want" ] || ! [[ "$tail" =~ $pattern ]]; then

@@ -124,23 +124,39 @@ private slots:
 
     void faults_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("error"); // empty: it prints
-        QTest::addColumn<bool>("shown");    // the office's window kept visible, as the option asks
-        QTest::newRow("lock of another machine's office beside the temporary document") << "lock elsewhere" << "" << false;
-        QTest::newRow("lock of a crashed office of this machine") << "lock crashed" << "" << false;
-        QTest::newRow("temporary document open in the user's office") << "lock live" << "открыт в другой программе" << false;
-        QTest::newRow("damaged .docx") << "damaged" << "повреждён" << false;
-        // An office with windows asks about a damaged .docx in a box of its own.
-        QTest::newRow("damaged .docx, window shown") << "damaged" << "повреждён" << true;
-        QTest::newRow("password-protected .odt") << "password" << "защищён паролем" << false;
-        QTest::newRow("password-protected .odt, window shown") << "password" << "защищён паролем" << true;
-        QTest::newRow("full disk for the temporary document") << "full" << "Недостаточно места" << false;
+        QTest::addColumn<QString>("error");  // empty: it prints
+        QTest::addColumn<bool>("shown");     // the office's window kept visible, as the option asks
+        QTest::addColumn<QString>("plugin"); // the window plug-in the user's environment asks the office for
+        QTest::newRow("lock of another machine's office beside the temporary document") << "lock elsewhere" << "" << false << "";
+        QTest::newRow("lock of a crashed office of this machine") << "lock crashed" << "" << false << "";
+        QTest::newRow("temporary document open in the user's office") << "lock live" << "открыт в другой программе" << false << "";
+        QTest::newRow("damaged .docx") << "damaged" << "повреждён" << false << "";
+        // An office with windows asks about a damaged .docx in a box of its own. Left to itself it
+        // takes GTK 3's plug-in where that is installed (as here, and under GNOME), whose boxes
+        // are GTK's own; asked for it, too.
+        QTest::newRow("damaged .docx, window shown") << "damaged" << "повреждён" << true << "";
+        QTest::newRow("damaged .docx, window shown, GTK 3 asked for") << "damaged" << "повреждён" << true << "gtk3";
+        QTest::newRow("damaged .docx, window shown, KDE's asked for") << "damaged" << "повреждён" << true << "kf5";
+        QTest::newRow("password-protected .odt") << "password" << "защищён паролем" << false << "";
+        QTest::newRow("password-protected .odt, window shown") << "password" << "защищён паролем" << true << "";
+        QTest::newRow("password-protected .odt, window shown, GTK 3 asked for") << "password" << "защищён паролем" << true << "gtk3";
+        QTest::newRow("full disk for the temporary document") << "full" << "Недостаточно места" << false << "";
     }
 
     void faults() {
         QFETCH(QString, kind);
         QFETCH(QString, error);
         QFETCH(bool, shown);
+        QFETCH(QString, plugin);
+        if (plugin == "gtk3" && !QFile::exists(QStringLiteral("/usr/lib/libreoffice/program/libvclplug_gtk3lo.so")))
+            QSKIP("the office's GTK 3 plug-in is not installed (package libreoffice-gtk3)");
+        struct AskedPlugin {
+            explicit AskedPlugin(const QString& name) {
+                if (!name.isEmpty())
+                    qputenv("SAL_USE_VCLPLUGIN", name.toLatin1());
+            }
+            ~AskedPlugin() { qunsetenv("SAL_USE_VCLPLUGIN"); }
+        } asked(plugin);
         const QString folder = tmp_.path() + u'/' + QString(kind).replace(u' ', u'-') + (shown ? "-shown" : "");
         QVERIFY(QDir().mkpath(folder));
         std::unique_ptr<SmallDisk> disk;
@@ -179,6 +195,7 @@ private slots:
         QString raised;
         qint64 took = 0;
         QStringList windowsAfter;
+        QStringList plugins; // the window plug-ins the office runs with
         if (shown)
             server_->SetVisible(true);
         {
@@ -191,6 +208,10 @@ private slots:
             }
             took = clock.elapsed();
             windowsAfter = VisibleWindowIds();
+            for (qint64 pid : OfficePids(*server_))
+                for (const QByteArray& line : ReadBytes(QStringLiteral("/proc/%1/maps").arg(pid)).split('\n'))
+                    if (const qsizetype at = line.indexOf("libvclplug_"); at >= 0 && !plugins.contains(line.mid(at)))
+                        plugins << QString::fromLatin1(line.mid(at));
         }
         server_->SetVisible(false);
         WaitForQueue();
@@ -208,6 +229,9 @@ private slots:
             QCOMPARE(Entries(folder), before);
         }
         QVERIFY2(took < 30000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        // Its window shows through the X11 plug-in, whose boxes are the office's own windows.
+        if (shown)
+            QCOMPARE(plugins, QStringList{QStringLiteral("libvclplug_genlo.so")});
         QCOMPARE(windowsAfter, windowsBefore); // no dialog of the office stayed up
         QVERIFY(!server_->ActiveDocument());
 

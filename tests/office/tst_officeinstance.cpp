@@ -6,6 +6,7 @@
 #include "util/Exceptions.h"
 #include "office/Office.h"
 #include "office/LibreOffice.h"
+#include "os/RunningProcesses.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -213,6 +214,67 @@ private slots:
         }
         if (how == "kill")
             QThread::sleep(120);
+    }
+
+    // A session of the office keeps its temporary files in its slot, and however it ends leaves
+    // nothing in the temporary folders: not the work folder each session makes, not its pipes.
+    void nothingLeftInTemporaryFolders_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("ended as the program closes") << "closed";
+        QTest::newRow("stopped, then ended by force") << "stopped";
+        QTest::newRow("killed from outside") << "killed";
+    }
+
+    void nothingLeftInTemporaryFolders() {
+        if (qEnvironmentVariable("VELMORA_INSTANCE_CHILD") != "")
+            QSKIP("parent only");
+        QFETCH(QString, how);
+        // The program's own temporary folder, which the office would take over.
+        QTemporaryDir programTmp;
+        QVERIFY(programTmp.isValid());
+        struct Tmpdir {
+            QByteArray before = qgetenv("TMPDIR");
+            bool was = qEnvironmentVariableIsSet("TMPDIR");
+            explicit Tmpdir(const QString& path) { qputenv("TMPDIR", QFile::encodeName(path)); }
+            ~Tmpdir() {
+                if (was)
+                    qputenv("TMPDIR", before);
+                else
+                    qunsetenv("TMPDIR");
+            }
+        } tmpdir(programTmp.path());
+
+        QByteArrayList pipes;
+        QString officeTmp;
+        {
+            auto server = CreateLibreOfficeServer();
+            PrintGreeting(*server, QStringLiteral("Временный Файл"));
+            const QList<qint64> pids = OfficePids(*server);
+            QVERIFY(!pids.isEmpty());
+            officeTmp = QFileInfo(office::ProfileFolder(*server)).path() + QStringLiteral("/tmp");
+            for (qint64 pid : pids) {
+                QCOMPARE(QFile::decodeName(ProcessEnvironmentValue(pid_t(pid), "TMPDIR")), officeTmp);
+                for (const QByteArray& path : ProcessSocketPaths(pid_t(pid)))
+                    if (path.contains("/OSL_PIPE_") && !pipes.contains(path))
+                        pipes << path;
+            }
+            QVERIFY2(!QDir(officeTmp).isEmpty(), "the office's work folder is in its slot");
+            QVERIFY2(!pipes.isEmpty(), "the office listens on its pipes");
+            if (how == "stopped") {
+                for (qint64 pid : pids)
+                    ::kill(pid_t(pid), SIGSTOP);
+                server->EndOffice();
+            } else if (how == "killed") {
+                for (qint64 pid : pids)
+                    ::kill(pid_t(pid), SIGKILL);
+                QVERIFY(WaitUntil([&] { return std::none_of(pids.begin(), pids.end(), [](qint64 pid) { return ProcessRunning(pid_t(pid)); }); }, 30000));
+            }
+            WaitForQueue();
+        }
+        QCOMPARE(QDir(programTmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{});
+        QVERIFY2(!QFileInfo::exists(officeTmp), qPrintable(officeTmp));
+        for (const QByteArray& pipe : pipes)
+            QVERIFY2(!QFileInfo::exists(QFile::decodeName(pipe)), pipe.constData());
     }
 
     // A profile the office cannot use, or one left locked, is made anew instead of failing for ever.

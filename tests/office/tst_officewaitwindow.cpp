@@ -37,18 +37,23 @@ private slots:
     // while the input was still held is carried out once the wait has ended.
     void waitWindowEndsTheWait_data() {
         QTest::addColumn<bool>("fullQueue");
-        QTest::newRow("stopped office") << false;
-        QTest::newRow("full queue") << true;
+        QTest::addColumn<bool>("stoppedService"); // the print service stopped instead of the office
+        QTest::newRow("stopped office") << false << false;
+        QTest::newRow("full queue") << true << false;
+        QTest::newRow("stopped print service") << false << true;
     }
 
     void waitWindowEndsTheWait() {
         QFETCH(bool, fullQueue);
-        SchedulerSwitch small(fullQueue ? qgetenv("VELMORA_TEST_SMALL_SERVER") : qgetenv("CUPS_SERVER"));
+        QFETCH(bool, stoppedService);
+        SchedulerSwitch small(fullQueue || stoppedService ? qgetenv("VELMORA_TEST_SMALL_SERVER") : qgetenv("CUPS_SERVER"));
         if (fullQueue)
             EmptySmallQueue();
+        const pid_t scheduler = pid_t(qEnvironmentVariableIntValue("VELMORA_TEST_SMALL_PID"));
         OfficeBounds bounds = Short();
         bounds.call = 60s;
         bounds.fullQueue = 120s;
+        bounds.printerCheck = 60s;
         FakeBoxes boxes;
         auto form = std::make_unique<TForm1>(CreateLibreOfficeServer(bounds));
         IOfficeServer& server = form->WordApplication1.Server();
@@ -60,10 +65,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         server.Connect();
         const QList<qint64> office = OfficePids(server);
-        if (fullQueue)
+        struct Continue {
+            pid_t stopped = 0;
+            ~Continue() {
+                if (stopped > 0)
+                    ::kill(stopped, SIGCONT);
+            }
+        } service;
+        if (fullQueue) {
             FillSmallQueue();
-        else
+        } else if (stoppedService) {
+            QVERIFY(scheduler > 0);
+            ::kill(scheduler, SIGSTOP);
+            service.stopped = scheduler;
+        } else {
             SignalOffice(server, SIGSTOP);
+        }
         const QPoint closeButton = form->SpeedButton6->mapToGlobal(form->SpeedButton6->rect().center());
 
         QElapsedTimer t;
@@ -100,23 +117,36 @@ private slots:
         }
         const qint64 endedAt = t.elapsed();
         poll.stop();
+        if (service.stopped > 0) {
+            ::kill(service.stopped, SIGCONT);
+            service.stopped = 0;
+        }
         if (fullQueue)
             EmptySmallQueue();
 
         qInfo("wait window at %lld ms; Прервать pressed at %lld ms, the wait over at %lld ms", shownAt, pressedAt, endedAt);
+        qInfo("the error: %s", qPrintable(error));
         const QString queue = qEnvironmentVariable("VELMORA_TEST_QUEUE");
         QVERIFY2(shownAt >= 2900 && shownAt < 6000, qPrintable(QString::number(shownAt)));
-        QCOMPARE(text, fullQueue ? QStringLiteral("Очередь принтера %1 заполнена, ожидание…").arg(queue)
-                                 : QStringLiteral("Ожидание ответа текстового процессора…"));
+        if (stoppedService) {
+            QCOMPARE(text, QStringLiteral("Ожидание ответа службы печати…"));
+            QVERIFY2(kind == int(office::Failure::SchedulerWaitEnded), qPrintable(error));
+        } else {
+            QCOMPARE(text, fullQueue ? QStringLiteral("Очередь принтера %1 заполнена, ожидание…").arg(queue)
+                                     : QStringLiteral("Ожидание ответа текстового процессора…"));
+            QVERIFY2(kind == int(fullQueue ? office::Failure::QueueWaitEnded : office::Failure::OfficeWaitEnded),
+                     qPrintable(error));
+        }
         QVERIFY2(seconds.startsWith(QStringLiteral("Прошло ")), qPrintable(seconds));
-        QVERIFY2(kind == int(fullQueue ? office::Failure::QueueWaitEnded : office::Failure::OfficeWaitEnded),
-                 qPrintable(error));
         QVERIFY2(pressedAt > 0 && endedAt - pressedAt < 1000 + 500,
                  qPrintable(QStringLiteral("pressed at %1 ms, ended at %2 ms").arg(pressedAt).arg(endedAt)));
         QVERIFY(form->ListBox1->isHidden()); // the end steps ran
-        if (!fullQueue)
+        if (!fullQueue && !stoppedService)
             for (qint64 pid : office)
                 QVERIFY(!ProcessRunning(pid_t(pid)));
+        if (stoppedService) // the office is not to blame: it runs on
+            for (qint64 pid : office)
+                QVERIFY(ProcessRunning(pid_t(pid)));
         QVERIFY(stillOpenAfterClick);
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000); // the close asked for meanwhile
     }

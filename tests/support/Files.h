@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // The file's bytes, or "<missing>" when it cannot be read.
 inline QByteArray ReadBytes(const QString& path) {
     QFile f(path);
@@ -25,4 +27,11 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes, bool execut
 
 inline QStringList Leftovers(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral(".~velmora-*")}, QDir::Files | QDir::Hidden);
+}
+
+// The file's inode number: the same after a write in place, another after a replace.
+inline ino_t Inode(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
 }

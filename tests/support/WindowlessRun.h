@@ -25,6 +25,7 @@ public:
     QString tempDocument = QStringLiteral("/tmp/~~Tmp.doc");
     RunPlace place;                // as the settings file keeps it
     QList<int> keptLines;          // every line kept, in order
+    bool placeWritable = true;     // false: the settings file takes no place
     QString printer;
 
     int ListLineCount() const override { return int(editor.size()); }
@@ -51,12 +52,15 @@ public:
     QString RunListItem(int index) const override { return runList.value(index); }
     void HighlightRunItem(int index) override { log << QStringLiteral("highlight %1").arg(index); }
     void HideRunList() override { log << QStringLiteral("list hidden"); }
-    RunPlace KeptPlace() const override { return place; }
+    RunPlace KeptPlace(const QString&) const override { return place; }
     bool KeepPlace(const RunPlace& kept) override {
+        if (!placeWritable)
+            return false;
         place = kept;
         keptLines << kept.line;
         return true;
     }
+    QString PlaceFileName() const override { return QStringLiteral("/cfg/Velmora.ini"); }
     QString ChosenPrinter() const override { return printer; }
 };
 
