@@ -197,8 +197,8 @@ private:
     auto Guard(FailureFacts facts, F&& f) -> decltype(f());
     // Stores the document as `url` with `filter`, every question of the office answered no; a
     // copy (`as` false) leaves the document where and as it is.
-    void Store(DocumentParts& d, const QString& url, const char* filter, bool as = true,
-               const css::uno::Sequence<css::beans::PropertyValue>& filterData = {});
+    void Store(DocumentParts& d, const QString& url, const char* filter, Operation operation = Operation::Saving,
+               bool as = true, const css::uno::Sequence<css::beans::PropertyValue>& filterData = {});
 
     std::unique_ptr<SessionParts> parts_;
 };
