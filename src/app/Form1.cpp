@@ -98,6 +98,7 @@ void TForm1::FormCreate() {
     OD1.InitialDir = DialogFolder(Edit1->text());
     PrinterName = stored.printer;
     pdfSettings_ = stored.pdf;
+    ShowPdfSettings();
     sampleGeometry_ = stored.sampleGeometry;
     ShowPrinters(std::nullopt);
     if (folderError)

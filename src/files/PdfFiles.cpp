@@ -146,8 +146,10 @@ QString RunFileName(const QString& listFile) {
     return SafeFileName(listFile.isEmpty() || base.isEmpty() ? kRunFileDefault : base);
 }
 
-QStringList PdfFileNames(const QStringList& parts, const QString& pastFilesIn) {
+QStringList PdfFileNames(const QStringList& parts, const QString& pastFilesIn, const QStringList& given) {
     QSet<QString> taken;
+    for (const QString& name : given)
+        taken.insert(name.toCaseFolded());
     QStringList names;
     for (const QString& part : parts) {
         for (int n = 1;; ++n) {

@@ -29,8 +29,8 @@ QString RunFileName(const QString& listFile);
 // The file names ("<part>.pdf") for these name parts in their order: a part met before in the
 // run (in any letter case, as the systems that ignore case would meet it) gets " (2)", " (3)",
 // ... before ".pdf". With `pastFilesIn` set, a name whose file is there in that folder also
-// takes the next free number.
-QStringList PdfFileNames(const QStringList& parts, const QString& pastFilesIn = {});
+// takes the next free number. `taken`: names the run has given already.
+QStringList PdfFileNames(const QStringList& parts, const QString& pastFilesIn = {}, const QStringList& taken = {});
 
 // How many of these names (in `folder`) are there already, as files, links or anything else.
 int ExistingFiles(const QString& folder, const QStringList& names);

@@ -72,6 +72,7 @@ bool TWordFind::Execute(const QString& FindText, const QString& ReplaceWith, int
 }
 
 void TWordDocument::SaveAs(const QString& FileName) { Doc().SaveAs(FileName); }
+void TWordDocument::ExportPdf(const QString& FileName, const QString& Title) { Doc().ExportPdf(FileName, Title); }
 void TWordDocument::PrintOut(const QString& JobTitle) { Doc().PrintOut(JobTitle); }
 void TWordDocument::PrintPreview() { Doc().PrintPreview(); }
 void TWordDocument::Close() { Doc().Close(); }

@@ -5,12 +5,18 @@
 
 #include <QString>
 
+#include <functional>
+
 // How the window asks for the merge to be done, read afresh for every name.
 struct MergeOptions {
     QString templatePath;           // the template path field, used as it stands
     QString tempDocumentPath;       // where every merge saves its result, replacing the last one
     bool keepOfficeVisible = false; // show the word processor's window
     bool preview = false;           // preview instead of printing
+    // What the print run adds: whether the greeting is printed (or previewed) at all, and where
+    // its PDF goes besides (the file of the person; the PDF is the office's, gone afterwards).
+    bool print = true;
+    std::function<void(const QString& pdf)> keepPdf;
 };
 
 // The merge step over the window's two word-processor components.
@@ -19,8 +25,9 @@ public:
     MergeStep(TWordApplication& WordApplication1, TWordDocument& WordDocument1, IRunPrompts& prompts)
         : WordApplication1_(WordApplication1), WordDocument1_(WordDocument1), prompts_(prompts) {}
 
-    // True when the greeting was printed or previewed; false when the template lacks the marker
-    // (the user has been told). Word-processor failures raise.
+    // True when the greeting was printed or previewed, and kept as the options ask; false when
+    // the template lacks the marker (the user has been told; nothing is printed or kept).
+    // Word-processor, printer and file failures raise.
     bool PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName);
 
 private:
@@ -30,3 +37,5 @@ private:
 };
 
 inline constexpr const char* TempDocumentName = "~~Tmp.doc";
+// The greeting made into a PDF, in the office's own folder, on its way to its outlets.
+inline constexpr const char* RenderedGreetingName = "greeting.pdf";

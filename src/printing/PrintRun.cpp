@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <cfenv>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -52,16 +53,37 @@ void PrintRun::Execute() {
     }
     if (!prompts_.Confirm(QStringLiteral("Печатаем ?")))
         return;
-    // Every job of the run goes to one queue, known to exist before anything is printed.
-    word_.ChoosePrinter(view_.ChosenPrinter());
-    if (!view_.CurrentMergeOptions().preview)
-        word_.CheckPrinter();
+    const PdfSettings pdf = view_.PdfOutput();
+    // Files only: no printer is needed, and none is asked about.
+    if (!(pdf.save && pdf.only)) {
+        // Every job of the run goes to one queue, known to exist before anything is printed.
+        word_.ChoosePrinter(view_.ChosenPrinter());
+        if (!view_.CurrentMergeOptions().preview)
+            word_.CheckPrinter();
+    }
 
     const QStringList lines = view_.ListLines();
     const QString fingerprint = ListFingerprint(lines);
     const int first = StartLine(lines, fingerprint);
     if (first < 0)
         return;
+
+    // The files' names for the whole list, the run writing those from its first name on.
+    QStringList names;
+    int namesBefore = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString name = TrimSpaces(lines[i]);
+        if (name.isEmpty())
+            continue;
+        names << name;
+        if (i < first)
+            ++namesBefore;
+    }
+    files_.emplace(pdf, view_.ListFile(), names, namesBefore);
+    if (!files_->Prepare(prompts_)) {
+        files_.reset();
+        return;
+    }
 
     Flag running(running_);
     stopped_ = false;
@@ -88,15 +110,36 @@ void PrintRun::Execute() {
     Outcome outcome = Outcome::Exhausted;
     try {
         outcome = Run(first);
+        if (outcome == Outcome::StoppedByUser)
+            FinishFiles();
     } catch (...) {
+        FinishFiles(true); // what was done, as far as it can be; the error in flight is told
         if (!endStepsDone_)
             EndSteps(); // an error here replaces the one in flight
+        files_.reset();
         throw;
     }
     if (!endStepsDone_)
         EndSteps();
     if (outcome == Outcome::StoppedByUser)
-        prompts_.ShowMessage(QStringLiteral("Печать прервана"));
+        prompts_.ShowMessage(WithFilesLine(QStringLiteral("Печать прервана")));
+    files_.reset();
+}
+
+void PrintRun::FinishFiles(bool quiet) {
+    if (!files_)
+        return;
+    try {
+        files_->Finish();
+    } catch (...) {
+        if (!quiet)
+            throw;
+    }
+}
+
+QString PrintRun::WithFilesLine(const QString& text) const {
+    const QString line = files_ ? files_->SavedLine() : QString();
+    return line.isEmpty() ? text : text + u'\n' + line;
 }
 
 int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
@@ -148,12 +191,19 @@ PrintRun::Outcome PrintRun::Run(int first) {
             continue;
         // Kept before the name is printed: a program ended meanwhile goes on with this name.
         KeepPlaceAt(index);
-        if (!merge_.PrintGreeting(view_.CurrentMergeOptions(), QString::fromLatin1(Marker), name)) {
+        MergeOptions options = view_.CurrentMergeOptions();
+        if (files_->Wanted()) {
+            options.keepPdf = [this](const QString& pdf) { files_->Keep(pdf); };
+            options.print = !files_->OnlyFiles();
+        }
+        if (!merge_.PrintGreeting(options, QString::fromLatin1(Marker), name)) {
             failed = true;
             index = view_.RunListCount() + 1;
         } else {
             KeepPlaceAt(NextName(index));
-            if (view_.PacingChoice() > 0) {
+            if (files_->OnlyFiles()) {
+                // Nothing printed, nothing to wait for: the next name follows.
+            } else if (view_.PacingChoice() > 0) {
                 WaitForTimer();
             } else if (prompts_.MessageOrStop(QStringLiteral("По окончанию печати для : \"") + name +
                                                     QStringLiteral("\" нажмите кнопку Ok"))) {
@@ -164,11 +214,12 @@ PrintRun::Outcome PrintRun::Run(int first) {
     if (interrupted())
         return why();
 
+    FinishFiles();
     if (failed) {
-        prompts_.ShowMessage(QStringLiteral("Печать прекращена ввиду ошибок"));
+        prompts_.ShowMessage(WithFilesLine(QStringLiteral("Печать прекращена ввиду ошибок")));
     } else {
         view_.SetProgress(100);
-        prompts_.ShowMessage(QStringLiteral("Список исчерпан"));
+        prompts_.ShowMessage(WithFilesLine(QStringLiteral("Список исчерпан")));
     }
     view_.HideProgress();
     return failed ? Outcome::Failed : Outcome::Exhausted;
@@ -233,5 +284,14 @@ void PrintRun::StopForClose() {
         return;
     stopped_ = true;
     view_.SetTimerEnabled(false);
+    // The run's file of what was done, before the program ends; the end steps come whatever.
+    std::exception_ptr error;
+    try {
+        FinishFiles();
+    } catch (...) {
+        error = std::current_exception();
+    }
     EndSteps();
+    if (error)
+        std::rethrow_exception(error);
 }

@@ -14,14 +14,17 @@ public:
     QString pick;
     bool cancel = false;
     int runs = 0;
-    QString seenInitialDir, seenFileName;
+    QString seenInitialDir, seenFileName, seenTitle;
     bool seenSave = false;
+    bool seenFolder = false;
 
     bool Run(const TOpenDialog& dialog, QString& picked) override {
         ++runs;
         seenInitialDir = dialog.InitialDir;
         seenFileName = dialog.FileName;
         seenSave = dialog.IsSave();
+        seenFolder = dialog.IsFolder();
+        seenTitle = dialog.Title;
         if (cancel)
             return false;
         picked = pick;
@@ -34,6 +37,8 @@ public:
         runs = 0;
         seenInitialDir.clear();
         seenFileName.clear();
+        seenTitle.clear();
         seenSave = false;
+        seenFolder = false;
     }
 };

@@ -27,11 +27,14 @@ public:
     QList<int> keptLines;          // every line kept, in order
     bool placeWritable = true;     // false: the settings file takes no place
     QString printer;
+    PdfSettings pdf;               // the PDF files asked for
+    QString listFile;
+    bool preview = false;
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
     QString TemplateText() const override { return templateText; }
-    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument}; }
+    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument, false, preview}; }
     int PacingChoice() const override { return pacing; }
     void ApplyDelaySettings() override { ++applied; }
     void SetTemplateFileName(const QString& path) override { templateFileName = path; }
@@ -62,6 +65,8 @@ public:
     }
     QString PlaceFileName() const override { return QStringLiteral("/cfg/Velmora.ini"); }
     QString ChosenPrinter() const override { return printer; }
+    PdfSettings PdfOutput() const override { return pdf; }
+    QString ListFile() const override { return listFile; }
 };
 
 // A print run on its own: the fake view, the recording office, a pacing timer.
