@@ -293,8 +293,8 @@ QString FailureText(Failure kind, const FailureFacts& f) {
                               "принтеров и %2")
             .arg(printer, again.toLower());
     case Failure::JobRefused:
-        return QStringLiteral("Документ не удалось отправить на принтер %1. Проверьте принтер и %2")
-            .arg(printer, again.toLower());
+        return QStringLiteral("Документ не удалось отправить на принтер %1%2. Проверьте принтер и %3")
+            .arg(printer, f.detail.isEmpty() ? QString() : Their(f.detail, code), again.toLower());
     case Failure::JobNotConfirmed:
         return QStringLiteral("Принтер %1 не подтвердил, что принял документ. Проверьте очередь принтера и %2")
             .arg(printer, again.toLower());
