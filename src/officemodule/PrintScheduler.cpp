@@ -167,15 +167,23 @@ PrintResult PrintScheduler::SubmitPdf(const QString& printer, const QString& pat
         Raise(Failure::JobRefused, {.printer = printer, .detail = file.errorString()});
     const QByteArray name = printer.toUtf8();
     const QByteArray jobTitle = title.toUtf8();
-    Allow();
-    const int job = cupsCreateJob(http_, name.constData(), jobTitle.constData(), 0, nullptr);
-    if (timedOut_)
-        NoAnswer();
-    if (job <= 0) {
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_POSSIBLE)
-            return PrintResult::Refused; // its limit of waiting jobs
+    // Asked directly: cupsCreateJob first looks the queue up and asks for its capabilities,
+    // which costs more than the whole job.
+    ipp_t* request = NewRequest(IPP_OP_CREATE_JOB);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, jobTitle.constData());
+    const Answer created = Ask(request, "/");
+    if (created.status == IPP_STATUS_ERROR_NOT_POSSIBLE)
+        return PrintResult::Refused; // its limit of waiting jobs
+    ipp_attribute_t* id = created.response && created.status < IPP_STATUS_ERROR_BAD_REQUEST
+                              ? ippFindAttribute(created.response, "job-id", IPP_TAG_INTEGER)
+                              : nullptr;
+    const int job = id ? ippGetInteger(id, 0) : 0;
+    if (job <= 0)
         Raise(Failure::JobRefused, {.printer = printer, .detail = QString::fromUtf8(cupsLastErrorString())});
-    }
     // A job made and not filled would wait for ever: it goes again when the document does not come.
     bool sent = false;
     struct Cancel {
