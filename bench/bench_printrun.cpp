@@ -3,7 +3,9 @@
 //   - per name: the run as it is (the template loaded once per run), the run loading the template
 //     for every name (the layer's reload path), and a bare UNO client that reloads (BareClient.h),
 //     in turns of one run each (25 names) whose order turns round; the test queue holds the jobs;
-//     every side writes the temporary document and prints a job titled after the person;
+//     every side writes the temporary document and prints a job titled after the person (the
+//     print runs a PDF that Velmora prints, the bare client through an office of its own that
+//     prints itself, as Velmora's did before);
 //   - the office's memory after 100, 1000 and 3000 names, for the run as it is (recycling its
 //     office) and for the reload path on one office, and what one recycle costs;
 //   - one run whose jobs the PDF queue writes, to the last file.
@@ -33,6 +35,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -187,8 +190,32 @@ int main(int argc, char** argv) {
         // Warm: each office starts and loads its filters once.
         kept.Print({QStringLiteral("Разогрев")});
         reload.Print({QStringLiteral("Разогрев")});
-        bench::BareClient bare(office::PipeName(office::ProfileFolder(reload.Server())));
-        bare.Greeting(tpl, QStringLiteral("Разогрев"), tempPath, dir.path() + QStringLiteral("/Разогрев"));
+        // The bare client's office: our office has no way to the print service.
+        const QString bareProfile = dir.path() + QStringLiteral("/bare-profile");
+        QDir().mkpath(bareProfile + QStringLiteral("/user"));
+        QFile settings(bareProfile + QStringLiteral("/user/registrymodifications.xcu"));
+        settings.open(QIODevice::WriteOnly);
+        settings.write(office::ProfileSettings());
+        settings.close();
+        const QString barePipe = QStringLiteral("velmora-bench-printrun-bare-%1").arg(QCoreApplication::applicationPid());
+        bench::StartOffice(bareProfile, barePipe);
+        struct EndBareOffice {
+            QString profile;
+            ~EndBareOffice() {
+                for (qint64 pid : office::ProcessesOnProfile(profile))
+                    ::kill(pid_t(pid), SIGKILL);
+            }
+        } endBare{bareProfile};
+        // An office on a new profile restarts once after its first start: connected again then.
+        auto bareClient = std::make_unique<bench::BareClient>(barePipe);
+        try {
+            bareClient->Greeting(tpl, QStringLiteral("Разогрев"), tempPath, dir.path() + QStringLiteral("/Разогрев"));
+        } catch (const com::sun::star::lang::DisposedException&) {
+            bareClient.reset();
+            bareClient = std::make_unique<bench::BareClient>(barePipe);
+            bareClient->Greeting(tpl, QStringLiteral("Разогрев"), tempPath, dir.path() + QStringLiteral("/Разогрев"));
+        }
+        bench::BareClient& bare = *bareClient;
 
         QElapsedTimer t;
         for (int block = 0; block * perRun < names; ++block, ++blocks) {
