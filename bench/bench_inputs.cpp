@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     TMemo memo;
     QElapsedTimer t;
     t.start();
-    memo.SetText(LoadListFile(dat, TMemo::Capacity));
+    memo.SetText(LoadListFile(dat, TMemo::Capacity).text);
     const double load = t.nsecsElapsed() / 1e6;
     t.restart();
     SaveListFile(dir.filePath("saved.dat"), memo.Text());

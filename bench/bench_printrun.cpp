@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
         settings.write(office::ProfileSettings());
         settings.close();
         const QString barePipe = QStringLiteral("velmora-bench-printrun-bare-%1").arg(QCoreApplication::applicationPid());
-        bench::StartOffice(bareProfile, barePipe);
+        bench::StartOffice(bareProfile, barePipe, true); // headless, as ours prints
         struct EndBareOffice {
             QString profile;
             ~EndBareOffice() {

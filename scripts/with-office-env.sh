@@ -5,21 +5,45 @@
 #   - an Xvfb display (DISPLAY) for the tests that show the office's window;
 #   - a private print scheduler on its own socket (CUPS_SERVER) with a PDF queue as its default
 #     (VELMORA_TEST_QUEUE), writing into VELMORA_TEST_PDF_DIR, and a second one that holds at
-#     most 3 waiting jobs (VELMORA_TEST_SMALL_SERVER, process VELMORA_TEST_SMALL_PID).
+#     most 3 waiting jobs (VELMORA_TEST_SMALL_SERVER, process VELMORA_TEST_SMALL_PID);
+#   - a mount namespace of its own, in which /etc/cups and /tmp are folders of the run: the PDF
+#     printer reads its settings only from /etc/cups, and the office's pipes go to /tmp whatever
+#     TMPDIR says. So no system folder is written, and what the run leaves in /tmp is its own.
 # The machine's printers, default printer and scheduler are never touched, and neither are the
 # user's own CUPS settings (~/.cups/lpoptions): HOME and CUPS_SERVER are ours before any CUPS call.
-# Exits with CMD's status.
+# Exits with CMD's status. At the end it names what the command left in the run's /tmp (test
+# folders, the office's lu*.tmp folders and pipes), on standard error and, when
+# VELMORA_LEFTOVERS_FILE names a file (outside /tmp), one a line at its end.
+#
+# The namespace needs root: as root (CI) it is made directly; an ordinary user's run is made
+# through sudo, and CMD runs as that user again (the schedulers stay root's, as the PDF printer
+# must run as root).
 #
 # Ended normally or by a signal it can trap, it tears everything down. A SIGKILL leaves behind the
-# Xvfb and the two cupsd it started, any office started under its HOME, its folder
-# /tmp/velmora-office-env.XXXXXX and the file /etc/cups/cups-pdf-velmora-test-PID.conf; the next run
-# finds such leftovers by the pid file in the folder and removes them before it starts.
+# Xvfb and the two cupsd it started, any office started under its HOME and its folder
+# /tmp/velmora-office-env.XXXXXX (the namespace goes with the last of them); the next run finds
+# such leftovers by the pid file in the folder and removes them before it starts.
 set -Eeuo pipefail
 
 if [ $# -eq 0 ]; then
     echo "usage: $0 CMD [ARGS...]" >&2
     exit 2
 fi
+
+# Into a mount namespace of our own first, its mounts private (none reaches the machine's).
+if [ -z "${VELMORA_OFFICE_ENV_INSIDE:-}" ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        exec env VELMORA_OFFICE_ENV_INSIDE=1 unshare --mount --propagation private bash "$0" "$@"
+    fi
+    if ! command -v sudo >/dev/null; then
+        echo "with-office-env: a mount namespace needs root: run it as root, or install sudo" >&2
+        exit 1
+    fi
+    exec sudo --preserve-env env PATH="$PATH" VELMORA_OFFICE_ENV_INSIDE=1 VELMORA_OFFICE_ENV_AS="$(id -u):$(id -g)" \
+        unshare --mount --propagation private bash "$0" "$@"
+fi
+run_as=${VELMORA_OFFICE_ENV_AS:-} # uid:gid of the user who asked, when it came through sudo
+unset VELMORA_OFFICE_ENV_INSIDE VELMORA_OFFICE_ENV_AS
 
 log() { echo "with-office-env: $*" >&2; }
 # A step that fails ends the run: say which, so that it never ends in silence.
@@ -65,18 +89,27 @@ wait_for_scheduler() {
     exit 1
 }
 
+# True while process $1 runs (a zombie, killed but not yet reaped, no longer does).
+running() {
+    local state
+    kill -0 "$1" 2>/dev/null || return 1
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
 # A run ended by SIGKILL left its folder behind with its pid file; clear up after it.
 remove_leftovers() {
     local dir owner pid
     for dir in /tmp/velmora-office-env.*; do
         [ -f "$dir/pid" ] || continue
         owner=$(cat "$dir/pid" 2>/dev/null || true)
-        [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
+        [ -n "$owner" ] && running "$owner" && continue
         log "removing what an earlier run left: $dir"
         kill_processes_of "$dir" KILL
         for pid in $(cat "$dir/xvfb.pid" "$dir/cupsd.pid" 2>/dev/null); do
             kill -KILL "$pid" 2>/dev/null || true
         done
+        # Where an older run wrote its PDF printer's settings.
         [ -n "$owner" ] && rm -f "/etc/cups/cups-pdf-velmora-test-$owner.conf"
         rm -rf "$dir"
     done
@@ -84,15 +117,34 @@ remove_leftovers() {
 
 remove_leftovers
 
-base=$(mktemp -d /tmp/velmora-office-env.XXXXXX)
-echo $$ >"$base/pid"
-# The scheduler runs its filters as an unprivileged user, which must reach these folders.
-chmod 755 "$base"
+# The run's folder, which the run sees as its /tmp; the scripts' own files are in a folder of the
+# same name inside it (so their paths read the same in and out of the namespace), the pid files
+# at its top, where a later run looks for them.
+outer=$(mktemp -d /tmp/velmora-office-env.XXXXXX)
+echo $$ >"$outer/pid"
+base=$outer # once /tmp is the run's, the folder of that name in it
 queue="velmora-test-$$"
 cupspdf_conf="/etc/cups/cups-pdf-$queue.conf"
+mounted=()
 xvfb_pid=""
 cupsd_pid=""
 small_pid=""
+
+# Names what is left in the run's /tmp besides the scripts' own files, the display's and the
+# folder Qt makes for a user without XDG_RUNTIME_DIR (runtime-USER, not ours).
+name_leftovers() {
+    local left=() entry
+    for entry in /tmp/* /tmp/.[!.]*; do
+        [ -e "$entry" ] || [ -L "$entry" ] || continue
+        case "${entry#/tmp/}" in
+            pid | xvfb.pid | cupsd.pid | etc-cups | "${base##*/}" | .X11-unix | .X*-lock | runtime-*) continue ;;
+        esac
+        left+=("${entry#/tmp/}")
+    done
+    [ ${#left[@]} -eq 0 ] && return 0
+    log "left in /tmp: ${left[*]}"
+    if [ -n "${VELMORA_LEFTOVERS_FILE:-}" ]; then printf '%s\n' "${left[@]}" >>"$VELMORA_LEFTOVERS_FILE"; fi
+}
 
 cleanup() {
     set +e
@@ -109,11 +161,22 @@ cleanup() {
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
     fi
-    rm -f "$cupspdf_conf"
-    rm -rf "$base"
+    if [ ${#mounted[@]} -eq 2 ]; then name_leftovers; fi
+    [ ${#mounted[@]} -gt 0 ] && umount --lazy "${mounted[@]}"
+    rm -rf "$outer"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+chmod 1777 "$outer"
+mkdir "$outer/etc-cups" "$outer/${outer##*/}"
+mount --bind "$outer/etc-cups" /etc/cups
+mounted=(/etc/cups)
+mount --bind "$outer" /tmp
+mounted=(/tmp /etc/cups)
+# The scheduler runs its filters as an unprivileged user, which must reach these folders.
+chmod 755 "$base"
+export TMPDIR=/tmp
 
 mkdir -p "$base/home" "$base/pdf" "$base/cups-pdf-spool" \
          "$base/cups/etc/ppd" "$base/cups/etc/ssl" "$base/cups/spool/tmp" "$base/cups/cache" \
@@ -131,7 +194,7 @@ export CUPS_SERVER="$sock"
 # Xvfb picks a free display itself and writes its number to the given descriptor.
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$base/display" >"$base/xvfb.log" 2>&1 &
 xvfb_pid=$!
-echo "$xvfb_pid" >"$base/xvfb.pid"
+echo "$xvfb_pid" >/tmp/xvfb.pid
 display=""
 for _ in $(seq 100); do
     display=$(tr -dc '0-9' <"$base/display" 2>/dev/null || true)
@@ -194,7 +257,7 @@ EOF
 
 cupsd -f -c "$base/cups/etc/cupsd.conf" -s "$base/cups/etc/cups-files.conf" >"$base/cupsd.out" 2>&1 &
 cupsd_pid=$!
-echo "$cupsd_pid" >"$base/cupsd.pid"
+echo "$cupsd_pid" >/tmp/cupsd.pid
 wait_for_scheduler "$sock" "$cupsd_pid" "the print scheduler" "$base/cupsd.out" "$base/cups/log/error_log"
 
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
@@ -220,7 +283,7 @@ sed "s#$base/cups/#$small/#g" "$base/cups/etc/cupsd.conf" >"$small/etc/cupsd.con
 echo "MaxJobs 3" >>"$small/etc/cupsd.conf"
 cupsd -f -c "$small/etc/cupsd.conf" -s "$small/etc/cups-files.conf" >"$base/cupsd-small.out" 2>&1 &
 small_pid=$!
-echo "$small_pid" >>"$base/cupsd.pid"
+echo "$small_pid" >>/tmp/cupsd.pid
 wait_for_scheduler "$small/cups.sock" "$small_pid" "the small print scheduler" "$base/cupsd-small.out" "$small/log/error_log"
 CUPS_SERVER="$small/cups.sock" add_pdf_queue "$queue"
 CUPS_SERVER="$small/cups.sock" lpadmin -d "$queue"
@@ -236,9 +299,16 @@ export LC_ALL=C
 unset LANG LANGUAGE
 unset WAYLAND_DISPLAY
 
+# Through sudo, the command runs as the user who asked, in a HOME of theirs.
+as_user=()
+if [ -n "$run_as" ]; then
+    chown "$run_as" "$HOME"
+    as_user=(setpriv --reuid="${run_as%:*}" --regid="${run_as#*:}" --init-groups --)
+fi
+
 set +e
 trap - ERR # the command's own status is the run's
-"$@"
+"${as_user[@]}" "$@"
 status=$?
 set -e
 exit $status

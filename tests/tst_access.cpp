@@ -65,14 +65,16 @@ void TstAccess::shortcuts_data() {
     const QString open = QStringLiteral("dialog open /l/list.dat"), save = QStringLiteral("dialog save /l/saved.dat"),
                   print = QStringLiteral("confirm: Печатаем ?"), choose = QStringLiteral("dialog open /t/tpl.doc"),
                   edit = QStringLiteral("message: Файл документа-шаблона не найден !");
+    // The list typed in the editor is asked about before another list opens or the window closes.
+    const QString asked = QStringLiteral("save: Сохранить изменения в списке поздравляемых ?|");
     for (const char* focus : {"Memo1", "Edit1", "BitBtn1", "tabs", "SpinEdit1", "CheckBox1"}) {
-        QTest::addRow("Ctrl+O in %s", focus) << int(Qt::Key_O) << ctrl << focus << open;
+        QTest::addRow("Ctrl+O in %s", focus) << int(Qt::Key_O) << ctrl << focus << asked + open;
         QTest::addRow("Ctrl+S in %s", focus) << int(Qt::Key_S) << ctrl << focus << save;
         QTest::addRow("Ctrl+P in %s", focus) << int(Qt::Key_P) << ctrl << focus << print;
         QTest::addRow("F2 in %s", focus) << int(Qt::Key_F2) << none << focus << edit;
         QTest::addRow("Ctrl+T in %s", focus) << int(Qt::Key_T) << ctrl << focus << choose;
         QTest::addRow("F1 in %s", focus) << int(Qt::Key_F1) << none << focus << QStringLiteral("about");
-        QTest::addRow("Ctrl+Q in %s", focus) << int(Qt::Key_Q) << ctrl << focus << QStringLiteral("closed");
+        QTest::addRow("Ctrl+Q in %s", focus) << int(Qt::Key_Q) << ctrl << focus << asked + QStringLiteral("closed");
     }
     // Keys that are no command do nothing.
     QTest::newRow("Ctrl+W") << int(Qt::Key_W) << ctrl << "Memo1" << "";
@@ -125,7 +127,7 @@ void TstAccess::shortcuts() {
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(Effect(boxes, dialogs, aboutShown, !f.isVisible()), effect);
     // A command of the page "Работа" turned to it as the tab does, the settings taken first.
-    const bool workCommand = !effect.isEmpty() && effect != QStringLiteral("about") && effect != QStringLiteral("closed");
+    const bool workCommand = !effect.isEmpty() && effect != QStringLiteral("about") && !effect.endsWith(QStringLiteral("closed"));
     QCOMPARE(f.TN1->PageIndex(), settingsPage && !workCommand ? 1 : 0);
     if (settingsPage && workCommand)
         QCOMPARE(f.DelaySeconds, 45);
@@ -147,7 +149,9 @@ void TstAccess::shortcutRunsAsClick() {
     connect(f.SpeedButton3, &QAbstractButton::released, [&] { ++released; });
     connect(f.SpeedButton3, &QAbstractButton::clicked, [&] { ++clicked; });
     QTest::keyClick(f.Memo1, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(boxes.Texts("error"), QStringList{"Cannot create file " + dialogs.pick + "."});
+    QCOMPARE(boxes.Texts("error").size(), 1);
+    QCOMPARE(boxes.Texts("error")[0].section(u'\n', 0, 0), "Cannot create file " + dialogs.pick);
+    QVERIFY(boxes.Texts("error")[0].endsWith(u'.'));
     QCOMPARE(pressed, 1);
     QCOMPARE(released, 1);
     QCOMPARE(clicked, 1);

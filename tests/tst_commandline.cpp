@@ -191,12 +191,12 @@ void TstCommandLine::listFileOpened() {
     QCOMPARE(f.ListFileName, taken ? path : old);
     QCOMPARE(f.SD1.FileName, taken ? path : old);
     QCOMPARE(f.OD2.FileName, path); // as the open dialog keeps its pick
-    // Saved back as it was read: UTF-8.
+    // Saved back as it was read: UTF-8, its lines ended by LF.
     if (taken) {
         FakeDialogs dialogs;
         dialogs.pick = fx.ExeDir() + QStringLiteral("again.dat");
         f.SpeedButton3Click();
-        QCOMPARE(ReadBytes(fx.ExeDir() + QStringLiteral("again.dat")), QStringLiteral("Борис\r\n").toUtf8());
+        QCOMPARE(ReadBytes(fx.ExeDir() + QStringLiteral("again.dat")), QStringLiteral("Борис\n").toUtf8());
     }
 }
 

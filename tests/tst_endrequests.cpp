@@ -48,13 +48,17 @@ void TstEndRequests::signalReachesWindowThread() {
     {
         int calls = 0;
         QThread* thread = nullptr;
-        EndRequests requests([&] {
+        std::optional<EndRequest> kind;
+        EndRequests requests([&](EndRequest request) {
             ++calls;
             thread = QThread::currentThread();
+            kind = request;
+            return true;
         });
         ::raise(sig);
         QTRY_COMPARE(calls, 1);
         QCOMPARE(thread, QCoreApplication::instance()->thread());
+        QVERIFY(kind == EndRequest::Signal); // nobody there to be asked
         // A second signal of the kind would end a program that no longer answers.
         QVERIFY(Disposition(sig) == SIG_DFL);
         QTest::qWait(50);
@@ -69,7 +73,7 @@ void TstEndRequests::closesWithBoxOpen() {
     TForm1& f = fx.Create();
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    EndRequests requests([&f] { CloseForEndRequest(f); });
+    EndRequests requests([&f](EndRequest request) { return CloseForEndRequest(f, request); });
     QTimer::singleShot(100, [] { ::raise(SIGTERM); });
     // Should the request leave the box open, the test closes it itself rather than hang.
     QTimer::singleShot(5000, [] {
@@ -92,7 +96,7 @@ void TstEndRequests::stopsTimedWaitOfRun() {
     f.Memo1->SetText(QStringLiteral("Анна\r\nБорис"));
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    EndRequests requests([&f] { CloseForEndRequest(f); });
+    EndRequests requests([&f](EndRequest request) { return CloseForEndRequest(f, request); });
     QTimer::singleShot(200, [] { ::raise(SIGTERM); });
     QElapsedTimer t;
     t.start();
@@ -124,7 +128,7 @@ void TstEndRequests::duringAnOfficeCall() {
     f.Memo1->SetText(QStringLiteral("Анна\r\nБорис"));
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    EndRequests requests([&f] { CloseForEndRequest(f); });
+    EndRequests requests([&f](EndRequest request) { return CloseForEndRequest(f, request); });
     bool openAfterSignal = false;
     fx.office.onCall = [&](const QString& call) {
         if (call != QStringLiteral("SaveAs") || fx.office.calls.filter("SaveAs:").size() != 1)

@@ -123,7 +123,10 @@ void TstForm1::window() {
                                           "*.doc;*.docx;*.odt;*.rtf|Все файлы|*.*"));
     QCOMPARE(f.OD1.DefaultExt, QStringLiteral("DOC"));
     QCOMPARE(f.SD1.Title, QStringLiteral("Список поздравляемых"));
-    QCOMPARE(f.OD2.Filter, QStringLiteral("Список поздравляемых|*.dat|Все файлы|*.*"));
+    // After the two entries for lists, the spreadsheets a list may be read from.
+    QCOMPARE(f.OD2.Filter, QStringLiteral("Список поздравляемых|*.dat|Все файлы|*.*|"
+                                          "Таблицы (*.csv *.ods *.xlsx *.xls)|*.csv;*.ods;*.xlsx;*.xls"));
+    QCOMPARE(f.SD1.Filter, QStringLiteral("Список поздравляемых|*.dat|Все файлы|*.*"));
     QCOMPARE(f.SD1.DefaultExt, QStringLiteral("dat"));
     QVERIFY(!f.SD1.Options.testFlag(TOpenOption::ofFileMustExist));
     QVERIFY(f.OD2.Options.testFlag(TOpenOption::ofFileMustExist));

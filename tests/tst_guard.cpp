@@ -220,7 +220,10 @@ void TstGuard::formHandlerThroughItsButton() {
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QTest::mouseClick(f.SpeedButton2, Qt::LeftButton);
     QCOMPARE(dialogs.runs, 1);
-    QCOMPARE(boxes_.shown, QStringList{"error: Text exceeds memo capacity."});
+    QCOMPARE(boxes_.shown.size(), 1);
+    QVERIFY2(boxes_.shown[0].startsWith("error: Text exceeds memo capacity\nСписок не открыт: файл «" + huge + "»"),
+             qPrintable(boxes_.shown[0]));
+    QVERIFY(boxes_.shown[0].endsWith(u'.'));
     QVERIFY(!f.SpeedButton2->isDown());
     QVERIFY(f.ListFileName.isEmpty());
     QVERIFY(LoopGoesOn());

@@ -13,9 +13,16 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/wait.h>
 
+using namespace std::chrono_literals;
+
 namespace {
+
+// The launch watch here: long beside a stand-in opener that ends within a few tenths of a second,
+// short beside the program's five seconds.
+constexpr auto kWatch = 1500ms;
 
 // A path of exactly `size` characters under base, folders made, the file written.
 QString LongPath(QString path, int size) {
@@ -63,6 +70,8 @@ private:
 
 void TstLauncher::initTestCase() {
     QVERIFY(dir_.isValid());
+    QCOMPARE(LaunchWatch(), 5000ms); // the program's own
+    SetLaunchWatchForTesting(kWatch);
     bin_ = dir_.filePath("bin");
     record_ = dir_.filePath("argv");
     QVERIFY(QDir().mkpath(bin_));
@@ -82,6 +91,8 @@ void TstLauncher::initTestCase() {
 }
 
 void TstLauncher::cleanupTestCase() {
+    SetLaunchWatchForTesting(0ms);
+    QCOMPARE(LaunchWatch(), 5000ms);
     qputenv("PATH", oldPath_);
     QDir::setCurrent(oldCwd_);
 }
@@ -242,7 +253,7 @@ void TstLauncher::noReportIsSilent() {
     QVERIFY(boxes_.Texts("launch").isEmpty());
 }
 
-// A program that was started but ends with a failure within a few seconds (xdg-open with no
+// A program that was started but ends with a failure within the watch (xdg-open with no
 // program for the file's type) is told with the launch error box and its code, after the
 // launch has returned: the window is not held meanwhile. One that succeeds, or still runs when
 // the watch is over, is not told.
@@ -250,15 +261,15 @@ void TstLauncher::lateFailureIsTold_data() {
     QTest::addColumn<QByteArray>("opener"); // the stand-in xdg-open's script after its first line
     QTest::addColumn<bool>("asCommand");    // through RunCommand with the opener by its path
     QTest::addColumn<int>("code");          // 0: nothing told
-    QTest::newRow("no program for the type") << QByteArray("sleep 2\necho 'No applications found' >&2\nexit 3\n")
+    QTest::newRow("no program for the type") << QByteArray("sleep 0.3\necho 'No applications found' >&2\nexit 3\n")
                                              << false << 31;
     QTest::newRow("file went missing") << QByteArray("exit 2\n") << false << 2;
     QTest::newRow("no permission to read") << QByteArray("exit 5\n") << false << 5;
     QTest::newRow("the action failed") << QByteArray("exit 4\n") << false << 31;
     QTest::newRow("killed") << QByteArray("kill -9 $$\n") << false << 31;
-    QTest::newRow("a program named, exits non-zero") << QByteArray("sleep 0.5\nexit 1\n") << true << 31;
+    QTest::newRow("a program named, exits non-zero") << QByteArray("sleep 0.3\nexit 1\n") << true << 31;
     QTest::newRow("opened") << QByteArray("exit 0\n") << false << 0;
-    QTest::newRow("still running after the watch") << QByteArray("sleep 7\nexit 3\n") << false << 0;
+    QTest::newRow("still running after the watch") << QByteArray("exec sleep 60\n") << false << 0;
 }
 
 void TstLauncher::lateFailureIsTold() {
@@ -267,7 +278,10 @@ void TstLauncher::lateFailureIsTold() {
     QFETCH(int, code);
     const QString other = dir_.filePath("late-bin");
     QVERIFY(QDir().mkpath(other));
-    WriteBytes(other + "/xdg-open", "#!/bin/sh\n" + opener, true);
+    // It leaves its process id, so that one still running is ended here once it has been watched.
+    const QString pidFile = dir_.filePath("late.pid");
+    QFile::remove(pidFile);
+    WriteBytes(other + "/xdg-open", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\n" + opener, true);
     qputenv("PATH", (other + ":/usr/bin:/bin").toUtf8());
     const QString path = dir_.filePath("docs/late.doc");
     WriteBytes(path, "doc");
@@ -279,7 +293,16 @@ void TstLauncher::lateFailureIsTold() {
     QVERIFY(started);
     QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed()))); // not held for the program
     QVERIFY(boxes_.Texts("launch").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 15000); // one write: whole once there
     QTRY_COMPARE_WITH_TIMEOUT(WatchesInProgress(), 0, 15000);
+    QFile pid(pidFile);
+    if (pid.open(QIODevice::ReadOnly)) {
+        // Ours, and still the stand-in (not a process that took its id since), when it outlived the watch.
+        const QByteArray id = pid.readAll().trimmed();
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(id)));
+        if (id.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == QByteArray("sleep\0" "60\0", 9))
+            ::kill(id.toInt(), SIGKILL);
+    }
     if (code == 0) {
         QVERIFY(boxes_.Texts("launch").isEmpty());
         QVERIFY(boxes_.beeps.isEmpty());

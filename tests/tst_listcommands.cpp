@@ -120,9 +120,9 @@ void TstListCommands::open() {
     dialogs_.pick = pick.isEmpty() ? QString() : path(pick);
 
     bool raised = false;
-    std::optional<QString> loaded;
+    std::optional<OpenedList> loaded;
     try {
-        loaded = OpenList(od2_, sd1_, listFileName_, TMemo::Capacity);
+        loaded = OpenList(od2_, sd1_, listFileName_, {TMemo::Capacity});
     } catch (const Exception&) {
         raised = true;
     }
@@ -135,7 +135,10 @@ void TstListCommands::open() {
     QCOMPARE(boxes_.shown, outcome == 2 ? QStringList{"message: " + kNotFound} : QStringList());
     QCOMPARE(od2_.FileName, outcome == 1 ? path("sub/previous.dat") : path(pick));
     if (outcome == 0) {
-        QCOMPARE(loaded, std::optional<QString>(QStringLiteral("Иванов\r\n")));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->text, QStringLiteral("Иванов\r\n"));
+        QCOMPARE(loaded->format, ListFormat(ListEncoding::Windows1251, LineBreak::Lf));
+        QVERIFY(!loaded->table);
         QCOMPARE(sd1_.FileName, path(pick));
         QCOMPARE(listFileName_, path(pick));
     } else {
@@ -148,11 +151,12 @@ void TstListCommands::open() {
 void TstListCommands::openSameTextStillTakesPath() {
     WriteBytes(path("list.dat"), "a\r\nb");
     dialogs_.pick = path("list.dat");
-    const std::optional<QString> loaded = OpenList(od2_, sd1_, listFileName_, TMemo::Capacity);
-    QCOMPARE(dialogs_.seenInitialDir, QString()); // no file name yet: the dialog's own folder
+    const std::optional<OpenedList> loaded = OpenList(od2_, sd1_, listFileName_, {TMemo::Capacity});
+    QCOMPARE(dialogs_.seenInitialDir, QString()); // no file name, no documents folder: the dialog's own
     QCOMPARE(listFileName_, path("list.dat"));
     QCOMPARE(sd1_.FileName, path("list.dat"));
-    QCOMPARE(loaded, std::optional<QString>(QStringLiteral("a\r\nb")));
+    QVERIFY(loaded);
+    QCOMPARE(loaded->text, QStringLiteral("a\r\nb"));
 }
 
 void TstListCommands::save_data() {
@@ -166,7 +170,8 @@ void TstListCommands::save_data() {
     QTest::newRow("empty list") << "old.dat" << QString() << 0 << QByteArray("");
     QTest::newRow("cancel") << "" << QStringLiteral("x") << 1 << QByteArray();
     QTest::newRow("missing folder") << "nowhere/new.dat" << QStringLiteral("x") << 2 << QByteArray();
-    QTest::newRow("foreign character") << "old.dat" << QStringLiteral("Ω") << 2 << QByteArray();
+    // Never refused: a character Windows-1251 lacks makes the file UTF-8.
+    QTest::newRow("foreign character") << "old.dat" << QStringLiteral("Ω") << 0 << QByteArray("\xCE\xA9");
 }
 
 void TstListCommands::save() {

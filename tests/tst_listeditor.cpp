@@ -1,6 +1,7 @@
 // The list in the main window's editor: typed and pasted line breaks make its lines, a list
 // opened with the text the editor already holds leaves the editor alone, and a list is saved in
 // the encoding it was read in.
+#include "support/FakeBoxes.h"
 #include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
@@ -19,6 +20,7 @@ private slots:
     void loadedListEqualToEditorLeavesItAlone();
     void listSavedInEncodingItWasRead_data();
     void listSavedInEncodingItWasRead();
+    void listNamedOutsideWindows1251Remembered();
 };
 
 void TstListEditor::editorBreaksAreListLines() {
@@ -46,20 +48,26 @@ void TstListEditor::editorBreaksAreListLines() {
 void TstListEditor::loadedListEqualToEditorLeavesItAlone_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("untouched");
-    QTest::newRow("same text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2") << true;
+    QTest::addColumn<QString>("text"); // the editor's afterwards
+    const QString both = QStringLiteral("Иванов\r\nПетров");
+    QTest::newRow("same text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2") << true << both;
     QTest::newRow("same after normalising") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\n\xCF\xE5\xF2\xF0\xEE\xE2")
-                                            << true;
+                                            << true << both;
+    // A zero byte ends nothing: what follows it is part of the list.
     QTest::newRow("same before a zero byte")
-        << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2\0tail", 19) << true;
-    QTest::newRow("different text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n") << false;
+        << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n\xCF\xE5\xF2\xF0\xEE\xE2\0tail", 19) << false
+        << QStringLiteral("Иванов\r\nПетров tail");
+    QTest::newRow("different text") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n") << false << QStringLiteral("Иванов\r\n");
 }
 
 void TstListEditor::loadedListEqualToEditorLeavesItAlone() {
     QFETCH(QByteArray, file);
     QFETCH(bool, untouched);
+    QFETCH(QString, text);
     FormFixture fx;
     TForm1& f = fx.Create();
     FakeDialogs dialogs;
+    FakeBoxes boxes; // the typed list is let go when asked
     f.Memo1->SetText(QStringLiteral("Иванов\r\nПетро"));
     QTextCursor cursor(f.Memo1->document());
     cursor.movePosition(QTextCursor::End);
@@ -69,7 +77,7 @@ void TstListEditor::loadedListEqualToEditorLeavesItAlone() {
     WriteBytes(dialogs.pick, file);
     f.SpeedButton2Click();
     QCOMPARE(f.Memo1->document()->isUndoAvailable(), untouched);
-    QCOMPARE(f.Memo1->Text(), untouched ? QStringLiteral("Иванов\r\nПетров") : QStringLiteral("Иванов\r\n"));
+    QCOMPARE(f.Memo1->Text(), text);
     QCOMPARE(f.ListFileName, dialogs.pick); // the path is taken either way
 }
 
@@ -108,6 +116,27 @@ void TstListEditor::listSavedInEncodingItWasRead() {
     dialogs.pick = fx.ExeDir() + QStringLiteral("out.dat");
     f.SpeedButton3Click();
     QCOMPARE(ReadBytes(dialogs.pick), saved);
+}
+
+void TstListEditor::listNamedOutsideWindows1251Remembered() {
+    // "Łódź.dat" opens, is remembered at closing and opens again at the next start, with no box.
+    FormFixture fx;
+    const QString list = fx.ExeDir() + QStringLiteral("Łódź.dat");
+    WriteBytes(list, "Anna\nBoris\n");
+    FakeBoxes boxes;
+    {
+        TForm1& f = fx.Create();
+        f.OpenListFile(list);
+        QCOMPARE(f.ListFileName, list);
+        QVERIFY(f.close());
+        fx.form.reset();
+    }
+    QCOMPARE(boxes.shown, QStringList{});
+    TForm1& f = fx.Create();
+    QCOMPARE(f.ListFileName, list);
+    QCOMPARE(f.Memo1->Text(), QStringLiteral("Anna\r\nBoris\r\n"));
+    QVERIFY(!f.ListUnsaved());
+    QCOMPARE(boxes.shown, QStringList{});
 }
 
 VELMORA_TEST_MAIN(TstListEditor)

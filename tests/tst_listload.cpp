@@ -1,6 +1,6 @@
-// A list file into the editor and back: line breaks made CR LF, the encoding found and kept at
-// saving, every byte through unchanged; a file that cannot be opened or is too long for the editor
-// is refused with the editor's text kept.
+// A list file into the editor and back: line breaks made CR LF in the editor, the encoding found
+// and kept at saving, every byte through unchanged, a zero byte read as a space; a file that cannot
+// be opened or is too long for the editor is refused, saying why, with the editor's text kept.
 #include "files/ListFile.h"
 #include "util/Cp1251.h"
 #include "util/Exceptions.h"
@@ -76,9 +76,10 @@ void TstListLoad::loadAndSave_data() {
     QTest::newRow("blank last lines") << QByteArray("a\r\n\r\n") << QStringLiteral("a\r\n\r\n") << 2
                                       << QByteArray("a\r\n\r\n");
     QTest::newRow("empty file") << QByteArray() << QString() << 0 << QByteArray();
-    QTest::newRow("zero byte ends the text") << QByteArray("a\r\nb\0c\r\nd", 9) << QStringLiteral("a\r\nb") << 2
-                                             << QByteArray("a\r\nb");
-    QTest::newRow("zero byte first") << QByteArray("\0abc", 4) << QString() << 0 << QByteArray();
+    // A zero byte no longer ends the text: it is read as a space, and nothing after it is lost.
+    QTest::newRow("zero byte read as a space") << QByteArray("a\r\nb\0c\r\nd", 9) << QStringLiteral("a\r\nb c\r\nd") << 3
+                                               << QByteArray("a\r\nb c\r\nd");
+    QTest::newRow("zero byte first") << QByteArray("\0abc", 4) << QStringLiteral(" abc") << 1 << QByteArray(" abc");
     QTest::newRow("tabs and spaces kept") << QByteArray(" \ta \t\r\n  ") << QStringLiteral(" \ta \t\r\n  ") << 2
                                           << QByteArray(" \ta \t\r\n  ");
     QTest::newRow("no-break and soft hyphen")
@@ -92,14 +93,14 @@ void TstListLoad::loadAndSave() {
     QFETCH(QByteArray, saved);
     WriteBytes(path("in.dat"), file);
     memo_->SetText(QStringLiteral("старый текст"));
-    memo_->SetText(LoadListFile(path("in.dat"), TMemo::Capacity));
+    memo_->SetText(LoadListFile(path("in.dat"), TMemo::Capacity).text);
     QCOMPARE(memo_->Text(), text);
     QCOMPARE(memo_->LinesCount(), entries);
     SaveListFile(path("out.dat"), memo_->Text());
     QCOMPARE(ReadBytes(path("out.dat")), saved);
     // What the program wrote reads back as the same text.
     memo_->SetText(QString());
-    memo_->SetText(LoadListFile(path("out.dat"), TMemo::Capacity));
+    memo_->SetText(LoadListFile(path("out.dat"), TMemo::Capacity).text);
     QCOMPARE(memo_->Text(), text);
 }
 
@@ -123,8 +124,11 @@ void TstListLoad::encodings_data() {
                                             << bom << QByteArray("\xEF\xBB\xBFSmith\r\nJones");
     QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QString() << bom
                                            << QByteArray("\xEF\xBB\xBF");
-    QTest::newRow("UTF-8 before a zero byte") << ivanov + QByteArray("\0\xC8", 2) << QStringLiteral("Иванов") << utf8
-                                              << ivanov;
+    QTest::newRow("UTF-8 and a zero byte") << ivanov + QByteArray("\0", 1) + petrov << QStringLiteral("Иванов Петров")
+                                           << utf8 << ivanov + " " + petrov;
+    // The zero byte ends nothing: a byte after it that is no UTF-8 makes the whole file Windows-1251.
+    QTest::newRow("zero byte, then no UTF-8") << ivanov + QByteArray("\0\xC8", 2) << DecodeCp1251(ivanov) + QStringLiteral(" И")
+                                              << cp << ivanov + " \xC8";
     QTest::newRow("Windows-1251") << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\n") << QStringLiteral("Иванов\r\n") << cp
                                   << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2\r\n");
     QTest::newRow("ASCII") << QByteArray("Smith\nJones") << QStringLiteral("Smith\r\nJones") << cp
@@ -136,9 +140,9 @@ void TstListLoad::encodings_data() {
     QTest::newRow("byte-order mark, then Windows-1251") << QByteArray("\xEF\xBB\xBF\xC8\xE2")
                                                         << QStringLiteral("п»їИв") << cp
                                                         << QByteArray("\xEF\xBB\xBF\xC8\xE2");
-    QTest::newRow("cut by a zero byte inside a character") << QByteArray("\xD0\x98\xD0\0\xB2", 5)
-                                                           << QStringLiteral("Р\u0098Р") << cp
-                                                           << QByteArray("\xD0\x98\xD0");
+    QTest::newRow("zero byte inside a character") << QByteArray("\xD0\x98\xD0\0\xB2", 5)
+                                                  << QStringLiteral("Р\u0098Р І") << cp
+                                                  << QByteArray("\xD0\x98\xD0 \xB2");
     QTest::newRow("overlong form") << QByteArray("a\xC0\xAF") << QStringLiteral("aАЇ") << cp
                                    << QByteArray("a\xC0\xAF");
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("н\u00A0Ђ")
@@ -153,17 +157,17 @@ void TstListLoad::encodings() {
     QFETCH(int, encoding);
     QFETCH(QByteArray, saved);
     WriteBytes(path("in.dat"), file);
-    ListEncoding read = encoding == int(ListEncoding::Windows1251) ? ListEncoding::Utf8 : ListEncoding::Windows1251;
-    memo_->SetText(LoadListFile(path("in.dat"), TMemo::Capacity, &read));
+    const ListEncoding read = LoadListFile(path("in.dat"), TMemo::Capacity).format.encoding;
+    memo_->SetText(LoadListFile(path("in.dat"), TMemo::Capacity).text);
     QCOMPARE(memo_->Text(), text);
     QCOMPARE(int(read), encoding);
-    // Saved in the encoding it was read in; that reads back the same.
+    // Saved in the encoding it was read in (with CR LF); that reads back the same.
     SaveListFile(path("out.dat"), memo_->Text(), read);
     QCOMPARE(ReadBytes(path("out.dat")), saved);
-    ListEncoding again = ListEncoding::Windows1251;
-    QCOMPARE(LoadListFile(path("out.dat"), TMemo::Capacity, &again), text);
+    const ListText again = LoadListFile(path("out.dat"), TMemo::Capacity);
+    QCOMPARE(again.text, text);
     if (!text.isEmpty() || read == ListEncoding::Utf8WithBom)
-        QCOMPARE(int(again), encoding);
+        QCOMPARE(int(again.format.encoding), encoding);
 }
 
 void TstListLoad::everyByteRoundTrips() {
@@ -177,7 +181,7 @@ void TstListLoad::everyByteRoundTrips() {
             file += "\r\n";
     }
     WriteBytes(path("all.dat"), file);
-    memo_->SetText(LoadListFile(path("all.dat"), TMemo::Capacity));
+    memo_->SetText(LoadListFile(path("all.dat"), TMemo::Capacity).text);
     QCOMPARE(memo_->Text(), DecodeCp1251(file));
     QVERIFY(memo_->Text().contains(QChar(0x98)));
     SaveListFile(path("again.dat"), memo_->Text());
@@ -190,7 +194,7 @@ void TstListLoad::randomBytesLoad() {
     for (char& c : file)
         c = char(random.bounded(1, 256)); // no zero byte, so all of it loads
     WriteBytes(path("noise.dat"), file);
-    memo_->SetText(LoadListFile(path("noise.dat"), TMemo::Capacity));
+    memo_->SetText(LoadListFile(path("noise.dat"), TMemo::Capacity).text);
     QCOMPARE(memo_->Text(), DecodeCp1251(NormaliseLineBreaks(file)));
     SaveListFile(path("noise2.dat"), memo_->Text());
     QCOMPARE(ReadBytes(path("noise2.dat")), NormaliseLineBreaks(file));
@@ -199,15 +203,17 @@ void TstListLoad::randomBytesLoad() {
 void TstListLoad::loadErrors_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind"); // 0 missing, 1 folder, 2 under a plain file, 3 unreadable
-    QTest::newRow("missing file") << "none.dat" << 0;
-    QTest::newRow("folder") << "folder.dat" << 1;
-    QTest::newRow("under a plain file") << "plain/x.dat" << 2;
-    QTest::newRow("unreadable") << "secret.dat" << 3;
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing file") << "none.dat" << 0 << "такого файла нет";
+    QTest::newRow("folder") << "folder.dat" << 1 << "это папка, а не файл";
+    QTest::newRow("under a plain file") << "plain/x.dat" << 2 << "такого файла нет";
+    QTest::newRow("unreadable") << "secret.dat" << 3 << "нет права читать этот файл";
 }
 
 void TstListLoad::loadErrors() {
     QFETCH(QString, name);
     QFETCH(int, kind);
+    QFETCH(QString, cause);
     WriteBytes(path("plain"), "x");
     if (kind == 1)
         QVERIFY(QDir().mkdir(path(name)));
@@ -219,10 +225,14 @@ void TstListLoad::loadErrors() {
     }
     memo_->SetText(QStringLiteral("kept"));
     try {
-        memo_->SetText(LoadListFile(path(name), TMemo::Capacity));
+        memo_->SetText(LoadListFile(path(name), TMemo::Capacity).text);
         QFAIL("no error raised");
     } catch (const EFOpenError& e) {
-        QCOMPARE(e.Message(), QStringLiteral("Cannot open file ") + path(name));
+        // The library's words, then in the user's what happened and what to do.
+        const QStringList lines = e.Message().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Cannot open file ") + path(name));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("Список не открыт: ") + cause), qPrintable(lines[1]));
     }
     QCOMPARE(memo_->Text(), QStringLiteral("kept"));
 }
@@ -230,15 +240,20 @@ void TstListLoad::loadErrors() {
 void TstListLoad::tooLong_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<char>("fill");
+    QTest::addColumn<QString>("told"); // the file's size as the message gives it
+    const QLocale ru(QLocale::Russian);
     // Sparse: the size alone refuses it, before anything is read.
-    QTest::newRow("file over capacity") << qint64(TMemo::Capacity + 1) << '\0';
+    QTest::newRow("file over capacity") << qint64(TMemo::Capacity + 1) << '\0'
+                                        << ru.toString(qint64(TMemo::Capacity + 1)) + QStringLiteral(" байт (64,0 МБ)");
     // Lone LFs double in length when they become CR LF.
-    QTest::newRow("grows over capacity") << qint64(TMemo::Capacity / 2 + 1) << '\n';
+    QTest::newRow("grows over capacity") << qint64(TMemo::Capacity / 2 + 1) << '\n'
+                                         << ru.toString(qint64(TMemo::Capacity + 2)) + QStringLiteral(" знаков");
 }
 
 void TstListLoad::tooLong() {
     QFETCH(qint64, size);
     QFETCH(char, fill);
+    QFETCH(QString, told);
     {
         QFile f(path("big.dat"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -255,11 +270,18 @@ void TstListLoad::tooLong() {
         }
     }
     memo_->SetText(QStringLiteral("kept"));
-    QVERIFY_THROWS_EXCEPTION(EOutOfResources, memo_->SetText(LoadListFile(path("big.dat"), TMemo::Capacity)));
+    QVERIFY_THROWS_EXCEPTION(EOutOfResources, memo_->SetText(LoadListFile(path("big.dat"), TMemo::Capacity).text));
     try {
-        memo_->SetText(LoadListFile(path("big.dat"), TMemo::Capacity));
+        memo_->SetText(LoadListFile(path("big.dat"), TMemo::Capacity).text);
     } catch (const EOutOfResources& e) {
-        QCOMPARE(e.Message(), QStringLiteral("Text exceeds memo capacity"));
+        // The library's words, then the file, its size and the limit.
+        const QStringList lines = e.Message().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Text exceeds memo capacity"));
+        QVERIFY2(lines[1].contains(path("big.dat")) && lines[1].contains(told) &&
+                     lines[1].contains(QLocale(QLocale::Russian).toString(qint64(TMemo::Capacity))),
+                 qPrintable(lines[1]));
+        QVERIFY(lines[1].endsWith(QStringLiteral("Разделите список на несколько файлов поменьше")));
     }
     QCOMPARE(memo_->Text(), QStringLiteral("kept"));
 }

@@ -1,5 +1,6 @@
 // Saving a list: the file written whole, and a save that cannot be done (no folder, a write that
-// fails midway, a read-only file, a character the encoding lacks) says why and leaves the old file.
+// fails midway, a read-only file) says why and what to do and leaves the old file; a character the
+// encoding lacks makes the file UTF-8 instead of refusing it.
 #include "files/ListFile.h"
 #include "util/Exceptions.h"
 #include "support/FileSizeLimit.h"
@@ -21,8 +22,9 @@ private slots:
     void saveErrors();
     void failedSaveKeepsOldFile();
     void readOnlyFileIsNotReplaced();
-    void foreignCharacterRefused_data();
-    void foreignCharacterRefused();
+    void foreignCharacterSavedAsUtf8_data();
+    void foreignCharacterSavedAsUtf8();
+    void loneSurrogateRefused();
 };
 
 void TstListSaveErrors::init() { FreshListFolder(); }
@@ -41,14 +43,16 @@ void TstListSaveErrors::saveReplacesWholeFile() {
 void TstListSaveErrors::saveErrors_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("missing folder") << "nowhere/list.dat" << false;
-    QTest::newRow("under a plain file") << "plain/list.dat" << false;
-    QTest::newRow("a folder in its place") << "folder.dat" << true;
+    QTest::addColumn<QString>("cause"); // the Russian line after the library's words
+    QTest::newRow("missing folder") << "nowhere/list.dat" << false << "папки «%1/nowhere» нет. Выберите существующую папку";
+    QTest::newRow("under a plain file") << "plain/list.dat" << false << "папки «%1/plain» нет. Выберите существующую папку";
+    QTest::newRow("a folder in its place") << "folder.dat" << true << "на этом месте папка. Выберите другое имя файла";
 }
 
 void TstListSaveErrors::saveErrors() {
     QFETCH(QString, name);
     QFETCH(bool, folder);
+    QFETCH(QString, cause);
     WriteBytes(path("plain"), "x");
     if (folder)
         QVERIFY(QDir().mkdir(path(name)));
@@ -57,7 +61,8 @@ void TstListSaveErrors::saveErrors() {
         SaveListFile(path(name), memo_->Text());
         QFAIL("no error raised");
     } catch (const EFCreateError& e) {
-        QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path(name));
+        QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path(name) + QStringLiteral("\nСписок не сохранён: ") +
+                                  cause.arg(dir_->path()));
     }
     QCOMPARE(ReadBytes(path("plain")), QByteArray("x"));
     QVERIFY(Leftovers(dir_->path()).isEmpty());
@@ -94,53 +99,66 @@ void TstListSaveErrors::readOnlyFileIsNotReplaced() {
         SaveListFile(path("list.dat"), memo_->Text());
         QFAIL("no error raised");
     } catch (const EFCreateError& e) {
-        QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path("list.dat"));
+        const QStringList lines = e.Message().split(u'\n');
+        QCOMPARE(lines[0], QStringLiteral("Cannot create file ") + path("list.dat"));
+        QCOMPARE(lines.value(1), QStringLiteral("Список не сохранён: нет права писать в этот файл или в его папку. "
+                                                "Сохраните список в другую папку, например в свою папку документов"));
     }
     QCOMPARE(ReadBytes(path("list.dat")), QByteArray("old"));
 }
 
-void TstListSaveErrors::foreignCharacterRefused_data() {
+void TstListSaveErrors::foreignCharacterSavedAsUtf8_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("encoding"); // ListEncoding, Windows-1251 unless a row says so
-    QTest::newRow("second line") << QStringLiteral("Иванов\r\nZoë Smith\r\nΩ")
-                                 << QStringLiteral("Список не сохранён: строка 2 «Zoë Smith» содержит знак «ë» (U+00EB), "
-                                                   "которого нет в кодировке Windows-1251")
-                                 << int(ListEncoding::Windows1251);
-    QTest::newRow("emoji on first line") << QStringLiteral("a\U0001F600")
-                                         << QStringLiteral("Список не сохранён: строка 1 «a\U0001F600» содержит знак "
-                                                           "«\U0001F600» (U+1F600), которого нет в кодировке Windows-1251")
-                                         << int(ListEncoding::Windows1251);
-    QTest::newRow("after blank lines") << QStringLiteral("\r\n\r\nΩ")
-                                       << QStringLiteral("Список не сохранён: строка 3 «Ω» содержит знак «Ω» (U+03A9), "
-                                                         "которого нет в кодировке Windows-1251")
-                                       << int(ListEncoding::Windows1251);
-    QTest::newRow("long line shortened")
-        << QString(200, u'я') + QStringLiteral("Ω")
-        << QStringLiteral("Список не сохранён: строка 1 «") + QString(100, u'я') +
-               QStringLiteral("…» содержит знак «Ω» (U+03A9), которого нет в кодировке Windows-1251")
-        << int(ListEncoding::Windows1251);
-    // A surrogate without its partner (a broken paste) has no UTF-8 form either.
-    const QString lone = QStringLiteral("Иванов\r\nab") + QChar(0xD800);
-    QTest::newRow("lone surrogate in UTF-8")
-        << lone
-        << QStringLiteral("Список не сохранён: строка 2 «ab") + QChar(0xD800) + QStringLiteral("» содержит знак «") +
-               QChar(0xD800) + QStringLiteral("» (U+D800), которого нет в кодировке UTF-8")
-        << int(ListEncoding::Utf8);
+    QTest::addColumn<int>("encoding"); // ListEncoding asked for
+    QTest::addColumn<int>("breaks");   // LineBreak asked for
+    QTest::addColumn<QByteArray>("saved");
+    const int cp = int(ListEncoding::Windows1251), crlf = int(LineBreak::CrLf), lf = int(LineBreak::Lf);
+    // Windows-1251 lacks them: the file is UTF-8 (which reads back as UTF-8), its breaks kept.
+    QTest::newRow("second line") << QStringLiteral("Иванов\r\nZoë Smith\r\nΩ") << cp << crlf
+                                 << QStringLiteral("Иванов\r\nZoë Smith\r\nΩ").toUtf8();
+    QTest::newRow("emoji on first line") << QStringLiteral("a\U0001F600") << cp << crlf
+                                         << QStringLiteral("a\U0001F600").toUtf8();
+    QTest::newRow("after blank lines") << QStringLiteral("\r\n\r\nΩ") << cp << lf << QStringLiteral("\n\nΩ").toUtf8();
+    QTest::newRow("long line") << QString(200, u'я') + QStringLiteral("Ω") << cp << crlf
+                               << (QString(200, u'я') + QStringLiteral("Ω")).toUtf8();
+    QTest::newRow("José, Łukasz") << QStringLiteral("José\r\nŁukasz") << cp << lf << QStringLiteral("José\nŁukasz").toUtf8();
 }
 
-void TstListSaveErrors::foreignCharacterRefused() {
+void TstListSaveErrors::foreignCharacterSavedAsUtf8() {
     QFETCH(QString, text);
-    QFETCH(QString, expected);
     QFETCH(int, encoding);
+    QFETCH(int, breaks);
+    QFETCH(QByteArray, saved);
     memo_->SetText(text);
     WriteBytes(path("old.dat"), "old");
+    const ListFormat asked{ListEncoding(encoding), LineBreak(breaks)};
     for (const QString& name : {QStringLiteral("old.dat"), QStringLiteral("new.dat")}) {
-        try {
-            SaveListFile(path(name), text, ListEncoding(encoding));
-            QFAIL("no error raised");
-        } catch (const EEncodingError& e) {
-            QCOMPARE(e.Message(), expected);
+        QCOMPARE(SaveListFile(path(name), text, asked), ListFormat(ListEncoding::Utf8, LineBreak(breaks)));
+        QCOMPARE(ReadBytes(path(name)), saved);
+        const ListText again = LoadListFile(path(name), TMemo::Capacity);
+        QCOMPARE(again.text, text);
+        QCOMPARE(again.format, ListFormat(ListEncoding::Utf8, LineBreak(breaks)));
+    }
+    QCOMPARE(memo_->Text(), text);
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
+}
+
+void TstListSaveErrors::loneSurrogateRefused() {
+    // A surrogate without its partner (a broken paste) has no UTF-8 form: that alone is refused.
+    const QString text = QStringLiteral("Иванов\r\nab") + QChar(0xD800);
+    const QString expected = QStringLiteral("Список не сохранён: строка 2 «ab") + QChar(0xD800) +
+                             QStringLiteral("» содержит знак «") + QChar(0xD800) +
+                             QStringLiteral("» (U+D800), которого нет в кодировке UTF-8");
+    memo_->SetText(text);
+    WriteBytes(path("old.dat"), "old");
+    for (const ListEncoding encoding : {ListEncoding::Utf8, ListEncoding::Windows1251}) {
+        for (const QString& name : {QStringLiteral("old.dat"), QStringLiteral("new.dat")}) {
+            try {
+                SaveListFile(path(name), text, encoding);
+                QFAIL("no error raised");
+            } catch (const EEncodingError& e) {
+                QCOMPARE(e.Message(), expected);
+            }
         }
     }
     QCOMPARE(ReadBytes(path("old.dat")), QByteArray("old"));

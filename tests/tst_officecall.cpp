@@ -9,23 +9,37 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Stands in for the worker: says it is done after `after`.
+// Stands in for the worker: says it is done after `after`, unless the test is over first (a call
+// that outlives its wait is not waited out).
 struct FakeCall {
     OfficeCallSignal signal;
+    std::mutex mutex;
+    std::condition_variable over;
+    bool testOver = false;
     std::thread thread;
     explicit FakeCall(std::chrono::milliseconds after) {
         thread = std::thread([this, after] {
-            std::this_thread::sleep_for(after);
-            signal.Done();
+            std::unique_lock lock(mutex);
+            if (!over.wait_for(lock, after, [this] { return testOver; }))
+                signal.Done();
         });
     }
-    ~FakeCall() { thread.join(); }
+    ~FakeCall() {
+        {
+            std::lock_guard lock(mutex);
+            testOver = true;
+        }
+        over.notify_one();
+        thread.join();
+    }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // to start it comes back; finding processes that run.
 #include "os/Process.h"
 #include "os/RunningProcesses.h"
+#include "support/Namespaces.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,6 +64,7 @@ private slots:
     void offline_data();
     void offline();
     void offlineChild();
+    void offlineSkipsWhereRefused();
     void runningProcesses();
     void watchedExit_data();
     void watchedExit();
@@ -178,6 +180,8 @@ void TstProcess::offline() {
     QByteArray said;
     QByteArray uid = QByteArray::number(::getuid()), gid = QByteArray::number(::getgid());
     if (!ordinaryUser) {
+        if (const QString refused = OfflineRefusal(); !refused.isEmpty())
+            QSKIP(qPrintable(refused));
         said = StartProbe(report);
     } else {
         if (::getuid() != 0)
@@ -190,6 +194,8 @@ void TstProcess::offline() {
                                                 QCoreApplication::applicationFilePath(), "offlineChild"});
         QVERIFY(child.waitForFinished(30000));
         const QByteArray out = child.readAllStandardOutput();
+        if (const qsizetype refused = out.indexOf("refused: "); refused >= 0)
+            QSKIP(out.mid(refused + 9, out.indexOf('\n', refused) - refused - 9).constData());
         const qsizetype at = out.indexOf("said: ");
         QVERIFY2(at >= 0, out.constData());
         said = out.mid(at + 6, out.indexOf('\n', at) - at - 6);
@@ -208,8 +214,36 @@ void TstProcess::offlineChild() {
     const QString report = qEnvironmentVariable("VELMORA_OFFLINE_REPORT");
     if (report.isEmpty())
         QSKIP("runs as the ordinary user of offline()");
-    std::printf("said: %s\n", StartProbe(report).constData());
+    if (const QString refused = OfflineRefusal(); !refused.isEmpty())
+        std::printf("refused: %s\n", refused.toLocal8Bit().constData());
+    else
+        std::printf("said: %s\n", StartProbe(report).constData());
     std::fflush(stdout);
+}
+
+// Where the system refuses the namespaces (here a filter on unshare, as a container's; a chroot
+// and user namespaces switched off refuse them the same way), the offline test skips with the
+// reason instead of failing, so that a package build in a chroot passes.
+void TstProcess::offlineSkipsWhereRefused() {
+    QProcess child;
+    child.setChildProcessModifier([] {
+        if (!RefuseUnshare())
+            ::_exit(77);
+    });
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"offline"});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray out = child.readAll();
+    if (child.exitCode() == 77 && !out.contains("Totals"))
+        QSKIP("no filter on unshare can be put in place here");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+    QVERIFY2(!out.contains("FAIL!"), out.constData());
+    QVERIFY2(out.contains("SKIP   : TstProcess::offline(as we are) the system refuses this user a user namespace "
+                          "(unshare: Operation not permitted)"),
+             out.constData());
+    // As root, the ordinary user's row runs its child under the same filter, and skips as well.
+    QVERIFY2(out.contains("SKIP   : TstProcess::offline(an ordinary user) "), out.constData());
+    QVERIFY2(out.contains(" 0 failed, 2 skipped"), out.constData()); // both rows
 }
 
 void TstProcess::failures_data() {
@@ -241,9 +275,9 @@ void TstProcess::watchedExit_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("signal");
     QTest::newRow("exits 0") << QByteArray("exit 0\n") << true << 0 << 0;
-    QTest::newRow("exits 3 after a while") << QByteArray("sleep 2\nexit 3\n") << true << 3 << 0;
+    QTest::newRow("exits 3 after a while") << QByteArray("sleep 0.3\nexit 3\n") << true << 3 << 0;
     QTest::newRow("killed") << QByteArray("kill -9 $$\n") << true << 0 << SIGKILL;
-    QTest::newRow("outlives the watch") << QByteArray("sleep 6\n") << false << 0 << 0;
+    QTest::newRow("outlives the watch") << QByteArray("exec sleep 60\n") << false << 0 << 0;
 }
 
 void TstProcess::watchedExit() {
@@ -256,7 +290,8 @@ void TstProcess::watchedExit() {
     std::optional<WatchedExit> heard;
     QElapsedTimer t;
     t.start();
-    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(4000),
+    // A watch much longer than the scripts that end take, much shorter than the one that does not.
+    const DetachedStart started = StartWatched(QFile::encodeName(program), {"prog"}, std::chrono::milliseconds(1500),
                                                [&](const WatchedExit& exit) { heard = exit; });
     QCOMPARE(started.error, 0);
     QVERIFY(started.pid > 0);
@@ -268,6 +303,8 @@ void TstProcess::watchedExit() {
     QCOMPARE(heard->signal, signal);
     QCOMPARE(heard->Failed(), status != 0 || signal != 0);
     QCOMPARE(WatchesInProgress(), 0);
+    if (!ended)
+        QCOMPARE(::kill(started.pid, SIGKILL), 0); // still ours, no longer watched
     // A program that cannot be run is told by the start itself; nothing is watched.
     const DetachedStart failed = StartWatched("/nonexistent/prog", {"prog"}, std::chrono::milliseconds(1500),
                                               [&](const WatchedExit&) { QFAIL("watched a failed start"); });

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -73,7 +74,7 @@ bool SaveAs(const QString& folder, const QString& name, BoxSeen& prompt,
     dialog.InitialDir = folder;
     dialog.Options = TOpenOption::ofOverwritePrompt | TOpenOption::ofHideReadOnly | TOpenOption::ofPathMustExist |
                      TOpenOption::ofCreatePrompt | TOpenOption::ofEnableSizing;
-    QElapsedTimer confirmed; // since the name was last typed and confirmed
+    bool typed = false;
     ModalWatch watch;
     watch.onModal = [&](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
@@ -86,14 +87,18 @@ bool SaveAs(const QString& folder, const QString& name, BoxSeen& prompt,
             return;
         if (!prompt.geometry.isNull()) {
             files->reject();
-        } else if (!confirmed.isValid() || confirmed.elapsed() > 1000) {
-            // Again when no prompt came: on a busy machine the dialog may still be filling in its
-            // folder, which can take the typed name back.
-            confirmed.start();
-            files->selectFile(name);
-            // From the dialog's own loop, so that this watch sees the prompt it opens.
-            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+            return;
         }
+        // Typed into the name box once the dialog's activation has given it the keyboard, as a
+        // user types: QFileDialog::selectFile leaves a box that has the keyboard as it is, so a
+        // watch that first looked after the activation (on a busy machine) typed nothing.
+        auto* nameBox = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (typed || !nameBox || !nameBox->hasFocus())
+            return;
+        typed = true;
+        nameBox->setText(name);
+        // From the dialog's own loop, so that this watch sees the prompt it opens.
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
     };
     return dialog.Execute();
 }

@@ -148,7 +148,9 @@ void TstStartup::unloadableListEndsStartUp() {
     l.close();
     fx.WriteIni("[ANY]\r\nListName=" + list.toUtf8() + "\r\n");
     TForm1& f = fx.Create();
-    QCOMPARE(boxes.Texts("error"), QStringList{"Text exceeds memo capacity."});
+    QCOMPARE(boxes.Texts("error").size(), 1);
+    QVERIFY2(boxes.Texts("error")[0].startsWith("Text exceeds memo capacity\nСписок не открыт: файл «" + list + "»"),
+             qPrintable(boxes.Texts("error")[0]));
     // The later steps were not done.
     QCOMPARE(f.OD2.FileName, QString());
     QCOMPARE(f.Edit1->text(), QString());

@@ -13,6 +13,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -24,11 +27,11 @@ struct Below {
     TForm form;
     QPushButton* close = new QPushButton(QStringLiteral("Закрыть программу"), &form);
     QPushButton* other = new QPushButton(QStringLiteral("Другая"), &form);
-    WaitWindow wait{&form, kShowAfter};
+    WaitWindow wait;
     QStringList steps;
     int otherClicks = 0;
 
-    Below() {
+    explicit Below(WaitClock clock = nullptr) : wait(&form, kShowAfter, std::move(clock)) {
         auto* layout = new QVBoxLayout(&form);
         layout->addWidget(other);
         layout->addWidget(close);
@@ -53,6 +56,19 @@ struct LongCall {
     }
 };
 
+// Runs `action` from the event loop once the wait window's button has the keyboard, as it has
+// when the window has come up and been activated, however long that takes on a busy machine.
+void WhenItTakesTheKeyboard(Below& below, std::function<void()> action) {
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(qApp, &QApplication::focusChanged, &below.wait,
+                             [&below, once, action = std::move(action)](QWidget*, QWidget* now) {
+                                 if (now != below.wait.EndButton())
+                                     return;
+                                 QObject::disconnect(*once);
+                                 QMetaObject::invokeMethod(&below.wait, action, Qt::QueuedConnection);
+                             });
+}
+
 } // namespace
 
 class TstWaitWindow : public QObject {
@@ -69,33 +85,38 @@ private slots:
 };
 
 void TstWaitWindow::appearsLateCountsAndTakesTheKeyboard() {
-    Below below;
+    // A clock that moves on a second at each reading and notes the figure the window showed until
+    // then: every figure is seen, with no real seconds to wait out and no look that comes too late.
+    QStringList figures;
+    const WaitWindow* window = nullptr;
+    auto now = std::chrono::steady_clock::now();
+    Below below([&] {
+        if (window && window->isVisible())
+            figures << window->SecondsText();
+        return now += 1s;
+    });
+    window = &below.wait;
     bool hiddenAtFirst = false, shown = false, focused = false;
     QString text;
-    QList<int> counted; // each seconds figure the window showed, in turn
     QTimer::singleShot(int(kShowAfter.count()) / 2, [&] { hiddenAtFirst = !below.wait.isVisible(); });
-    QTimer::singleShot(int(kShowAfter.count()) + 300, [&] {
+    WhenItTakesTheKeyboard(below, [&] {
         shown = below.wait.isVisible();
         text = below.wait.Text();
         focused = below.wait.focusWidget() == below.wait.EndButton() && below.wait.EndButton()->isDefault();
     });
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        static const QRegularExpression figure(QStringLiteral("^Прошло (\\d+) с$"));
-        if (!below.wait.isVisible())
-            return;
-        const auto match = figure.match(below.wait.SecondsText());
-        QVERIFY2(match.hasMatch(), qPrintable(below.wait.SecondsText()));
-        if (counted.isEmpty() || counted.last() != match.captured(1).toInt())
-            counted << match.captured(1).toInt();
-    });
-    look.start(50);
     {
         LongCall call({WaitSubject::OfficeAnswer});
-        QVERIFY(!call.Wait(3500ms)); // the bound passes
+        QVERIFY(!call.Wait(kShowAfter + 1200ms)); // the bound passes
         QVERIFY(!call.visible.Ended());
     }
-    look.stop();
+    QList<int> counted; // each seconds figure the window showed, in turn
+    static const QRegularExpression figure(QStringLiteral("^Прошло (\\d+) с$"));
+    for (const QString& shownFigure : figures) {
+        const auto match = figure.match(shownFigure);
+        QVERIFY2(match.hasMatch(), qPrintable(shownFigure));
+        if (counted.isEmpty() || counted.last() != match.captured(1).toInt())
+            counted << match.captured(1).toInt();
+    }
     QVERIFY(hiddenAtFirst);
     QVERIFY(shown);
     QCOMPARE(text, QStringLiteral("Ожидание ответа текстового процессора…"));
@@ -123,7 +144,7 @@ void TstWaitWindow::buttonEndsTheWait() {
     QFETCH(int, kind);
     Below below;
     QString text;
-    QTimer::singleShot(int(kShowAfter.count()) + 200, [&] {
+    WhenItTakesTheKeyboard(below, [&] {
         text = below.wait.Text();
         // To the window that has the keyboard, as a user's key goes.
         QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : &below.wait;
@@ -167,7 +188,7 @@ void TstWaitWindow::shortCallShowsNothing() {
 // carried out once the wait is over; its other buttons do nothing.
 void TstWaitWindow::belowTakesOnlyCloseRequests() {
     Below below;
-    QTimer::singleShot(int(kShowAfter.count()) + 200, [&] {
+    WhenItTakesTheKeyboard(below, [&] {
         QTest::mouseClick(below.other, Qt::LeftButton);
         QTest::mouseClick(below.close, Qt::LeftButton);
         below.steps << (below.form.isVisible() ? QStringLiteral("still open") : QStringLiteral("closed"));
@@ -191,18 +212,19 @@ void TstWaitWindow::belowTakesOnlyCloseRequests() {
 // short by "Прервать": the longer wait ends once it is back.
 void TstWaitWindow::waitInsideAWaitRunsToItsEnd() {
     Below below;
-    QTimer::singleShot(int(kShowAfter.count()) + 200, [&] { QTest::mouseClick(below.wait.EndButton(), Qt::LeftButton); });
+    WhenItTakesTheKeyboard(below, [&] { QTest::mouseClick(below.wait.EndButton(), Qt::LeftButton); });
     OfficeCallScope inFlight;
     VisibleWait room({WaitSubject::RoomInQueue, QStringLiteral("Office_PDF")});
     QElapsedTimer t;
     t.start();
+    constexpr auto kQuestion = 1000ms; // well past the window's coming up and the click
     {
         VisibleWait question({WaitSubject::OfficeAnswer});
         OfficeCallSignal never;
-        QVERIFY(!WaitForOfficeCall(never, std::chrono::steady_clock::now() + 1500ms));
+        QVERIFY(!WaitForOfficeCall(never, std::chrono::steady_clock::now() + kQuestion));
         QVERIFY(!question.Ended());
     }
-    QVERIFY(t.elapsed() >= 1400);
+    QVERIFY(t.elapsed() >= kQuestion.count() - 100);
     QVERIFY(room.Ended());
     OfficeCallSignal never;
     QVERIFY(!WaitForOfficeCall(never, std::chrono::steady_clock::now() + 20s)); // the pause ends at once
@@ -230,7 +252,7 @@ void TstWaitWindow::namesWhatItWaitsFor() {
     QFETCH(QString, text);
     Below below;
     QString shown;
-    QTimer::singleShot(int(kShowAfter.count()) + 200, [&] {
+    WhenItTakesTheKeyboard(below, [&] {
         shown = below.wait.Text();
         QTest::mouseClick(below.wait.EndButton(), Qt::LeftButton);
     });

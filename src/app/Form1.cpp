@@ -2,16 +2,18 @@
 
 #include "app/AboutBox.h"
 #include "app/BoxPrompts.h"
+#include "files/KeptList.h"
+#include "files/ListFile.h"
 #include "files/RunPlaceStore.h"
 #include "files/Settings.h"
 #include "inputs/ListCommands.h"
-#include "files/ListFile.h"
 #include "inputs/TemplateCommands.h"
 #include "office/LockFiles.h"
 #include "os/ExePath.h"
 #include "os/Folders.h"
 #include "printing/Pacing.h"
 #include "ui/Guard.h"
+#include "ui/MessageBoxes.h"
 #include "ui/WaitWindow.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/SpeedButton.h"
@@ -86,7 +88,11 @@ void TForm1::FormCreate() {
     Edit1->setText(stored.templatePath);
     ListFileName = stored.listFileName;
     if (!ListFileName.isEmpty() && QFileInfo(ListFileName).isFile()) {
-        ShowListText(LoadListFile(ListFileName, TMemo::Capacity, &listEncoding_));
+        const ListText read = LoadListFile(ListFileName, TMemo::Capacity);
+        ShowListText(read.text);
+        listFormat_ = read.format;
+        if (read.zeroByteLine > 0)
+            TellZeroBytes(ListFileName, read.zeroByteLine);
         OD2.FileName = ListFileName;
         OD2.InitialDir = DialogFolder(ListFileName);
     }
@@ -107,6 +113,12 @@ void TForm1::FormCreate() {
 
 void TForm1::FormCloseQuery(bool& CanClose) {
     CanClose = true;
+    // Nothing typed is lost: an unsaved list is saved or let go first, and a save cancelled or
+    // failed (it raises) keeps the window and the text.
+    if (!endingUnasked_ && !MayLetGoOfList()) {
+        CanClose = false;
+        return;
+    }
     // Closing during a print run stops it now, while the word processor is still connected.
     // Every step below runs even when one fails; the first error is shown once and the window
     // closes all the same.
@@ -159,28 +171,85 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton2Click() {
+    if (!MayLetGoOfList())
+        return;
     const QString before = ListFileName;
-    TakeOpenedList(OpenList(OD2, SD1, ListFileName, TMemo::Capacity, &listEncoding_), before);
+    TakeOpenedList(OpenList(OD2, SD1, ListFileName, Places()), before);
 }
 
-void TForm1::OpenListFile(const QString& path) {
+void TForm1::OpenListFile(const QString& path) { OpenPath(path); }
+
+void TForm1::OpenPath(const QString& path) {
+    if (!MayLetGoOfList())
+        return;
     const QString before = ListFileName;
     OD2.FileName = path; // as if picked in the open dialog
-    TakeOpenedList(OpenPickedList(OD2, SD1, ListFileName, TMemo::Capacity, &listEncoding_), before);
+    TakeOpenedList(OpenPickedList(OD2, SD1, ListFileName, Places()), before);
 }
 
-void TForm1::TakeOpenedList(const std::optional<QString>& text, const QString& before) {
-    if (text)
-        ShowListText(*text);
-    if (ListFileName != before)
+ListPlaces TForm1::Places() { return {TMemo::Capacity, &WordApplication1.Server(), folders.documentsDir}; }
+
+void TForm1::TakeOpenedList(const std::optional<OpenedList>& opened, const QString& before) {
+    if (!opened)
+        return;
+    if (opened->table) {
+        // A new list, not saved anywhere yet.
+        Memo1->SetText(opened->text);
+        savedText_.clear();
+        listFormat_ = ListFormat();
+        tableSource_ = OD2.FileName;
+    } else {
+        ShowListText(opened->text);
+        listFormat_ = opened->format;
+        tableSource_.clear();
+    }
+    if (ListFileName != before && !ListFileName.isEmpty())
         TellIfPathCannotBeStored(settings::ListName, ListFileName);
 }
 
-void TForm1::SpeedButton3Click() {
+void TForm1::SpeedButton3Click() { SaveListCommand(); }
+
+bool TForm1::SaveListCommand() {
     const QString before = ListFileName;
-    SaveList(SD1, OD2, Memo1->Text(), ListFileName, listEncoding_);
+    const QString text = Memo1->Text();
+    const std::optional<ListFormat> written =
+        SaveList(SD1, OD2, text, ListFileName, listFormat_, folders.documentsDir, tableSource_);
+    if (!written)
+        return false;
+    listFormat_ = *written; // a list that needed UTF-8 stays UTF-8
+    savedText_ = text;
+    tableSource_.clear();
     if (ListFileName != before)
         TellIfPathCannotBeStored(settings::ListName, ListFileName);
+    return true;
+}
+
+bool TForm1::ListUnsaved() const { return Memo1->Text() != savedText_; }
+
+bool TForm1::MayLetGoOfList() {
+    return !ListUnsaved() || LetGoOfUnsavedList([this] { return SaveListCommand(); });
+}
+
+bool TForm1::KeepListForEnd() {
+    if (ListUnsaved()) {
+        try {
+            KeepList(folders.stateDir, Memo1->Text());
+        } catch (...) {
+            return false;
+        }
+    }
+    endingUnasked_ = true;
+    return true;
+}
+
+void TForm1::OfferKeptList() {
+    const std::optional<KeptList> kept = FindKeptList(folders.stateDir);
+    if (!kept)
+        return;
+    // Offered once: whatever the answer, the kept file goes (after the text is in the editor).
+    if (MessageBoxes().ConfirmYesNo(QStringLiteral("Восстановить несохранённый список поздравляемых ?")))
+        Memo1->SetText(kept->text);
+    RemoveKeptList(*kept);
 }
 
 void TForm1::SpeedButton4Click() { printRun_->Execute(); }
@@ -257,6 +326,7 @@ void TForm1::ApplyDelaySettings() {
 void TForm1::ShowListText(const QString& text) {
     if (text != Memo1->Text())
         Memo1->SetText(text);
+    savedText_ = Memo1->Text();
 }
 
 void TForm1::TellIfPathCannotBeStored(const SettingKey& key, const QString& path) {

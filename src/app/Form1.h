@@ -25,6 +25,8 @@ class QLineEdit;
 class TAboutBox;
 class TBitBtn;
 class TComboBox;
+struct ListPlaces;
+struct OpenedList;
 class TGauge;
 class TGroupBox;
 class TListBox;
@@ -129,6 +131,16 @@ public:
     // its dialog, and remembered as that one would be.
     void OpenListFile(const QString& path);
 
+    // The editor's text differs from the text last loaded or saved (an empty editor with no list
+    // file counts as saved).
+    bool ListUnsaved() const;
+    // The program is ended without anyone to ask (SIGTERM at the end of a session): an unsaved list
+    // is kept for the next start, and the close that follows asks nothing. False when it could not
+    // be kept: the close then asks as any other does.
+    bool KeepListForEnd();
+    // After the window is shown at start-up: a list kept at such an end is offered back.
+    void OfferKeptList();
+
 private:
     void CreateControls();
     void CreateStrip();
@@ -151,10 +163,18 @@ private:
         bool onWorkPage; // the button stands on the page "Работа"
     };
     QList<Command> Commands() const;
-    // Puts a loaded list into the editor, leaving an editor that already holds it untouched.
+    // Puts a loaded list into the editor, leaving an editor that already holds it untouched; the
+    // text is then the list as saved.
     void ShowListText(const QString& text);
     // The open command's end: the loaded text shown, a new path that cannot be stored told.
-    void TakeOpenedList(const std::optional<QString>& text, const QString& before);
+    void TakeOpenedList(const std::optional<OpenedList>& opened, const QString& before);
+    // Opens the file as the open command opens the one picked in its dialog (a file named on
+    // the command line, one dropped on the editor).
+    void OpenPath(const QString& path);
+    // Before the list in the editor is let go: asks when it is unsaved. True to go on.
+    bool MayLetGoOfList();
+    // The save command; true when the list was saved, false when its dialog was cancelled.
+    bool SaveListCommand();
     // A picked path the settings file cannot hold is kept for this run; the user hears of it
     // once, when it is picked, and closing does not try to store it again.
     void TellIfPathCannotBeStored(const SettingKey& key, const QString& path);
@@ -196,8 +216,19 @@ private:
     PdfSettings PdfOutput() const override;
     QString ListFile() const override;
 
-    // The encoding of the list last loaded, which a save writes: a new list is Windows-1251.
-    ListEncoding listEncoding_ = ListEncoding::Windows1251;
+    // What the list commands need of the window.
+    ListPlaces Places();
+    // What selects lines for a print run.
+    std::optional<std::pair<int, int>> SelectedLines() const override;
+
+    // The format of the list last loaded or saved, which a save writes: a new list is
+    // Windows-1251 with CR LF.
+    ListFormat listFormat_;
+    // The editor's text as last loaded or saved; a list the editor holds otherwise is unsaved.
+    QString savedText_;
+    // The spreadsheet the list in the editor was read from: a save never writes over it.
+    QString tableSource_;
+    bool endingUnasked_ = false; // the close that follows KeepListForEnd asks nothing
     std::unique_ptr<IRunPrompts> prompts_; // the run's questions, in the message boxes
     std::unique_ptr<MergeStep> merge_;
     std::unique_ptr<PrintRun> printRun_;

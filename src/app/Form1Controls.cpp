@@ -1,6 +1,8 @@
 // The main window's controls as the layout places them, its dialogs, and the binding of its handlers.
 #include "app/Form1.h"
 
+#include "inputs/ListCommands.h"
+
 #include "ui/Guard.h"
 #include "ui/Look.h"
 #include "ui/images/Pictures.h"
@@ -191,7 +193,7 @@ void TForm1::PrepareDialogs() {
                   TOpenOption::ofCreatePrompt | TOpenOption::ofEnableSizing;
 
     OD2.Title = QStringLiteral("Список поздравляемых");
-    OD2.Filter = ListFilter;
+    OD2.Filter = ListFilter + u'|' + QString::fromUtf8(TableFilter);
     OD2.DefaultExt = QStringLiteral("dat");
     OD2.Options = OD1.Options;
 }
@@ -217,6 +219,8 @@ void TForm1::BindEvents() {
     Timer1->OnTimer = [this] { Timer1Timer(); };
     ComboBox1->OnDropDown = [this] { ComboBox1DropDown(); };
     ComboBox1->OnChange = [this] { ComboBox1Change(); };
+    // A file dropped on the editor opens as the open command opens it.
+    Memo1->OnFileDropped = Guarded([this](const QString& path) { OpenPath(path); });
     // The printer list names the default queue once the page is seen: the print server is not
     // asked at start-up.
     connect(TN1, &QTabWidget::currentChanged, this, Guarded([this](int page) {

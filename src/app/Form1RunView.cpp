@@ -72,3 +72,5 @@ void TForm1::ForgetFinishedPlace() {
 }
 
 QString TForm1::ChosenPrinter() const { return PrinterName; }
+
+std::optional<std::pair<int, int>> TForm1::SelectedLines() const { return Memo1->SelectedLines(); }

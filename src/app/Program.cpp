@@ -18,6 +18,9 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -42,18 +45,33 @@ void PrepareApplication(TApplication& app) {
 
     app.setWindowIcon(QIcon(QPixmap::fromImage(MainIcon())));
     InstallAccessibility();
+    // The standard dialogs speak the program's language (Debian's qt6-translations-l10n); our own
+    // message boxes name their buttons themselves and keep their words.
+    auto* qtWords = new QTranslator(&app);
+    if (qtWords->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtWords);
+    else
+        delete qtWords;
 }
 
-void CloseForEndRequest(TForm& mainWindow) {
+bool CloseForEndRequest(TForm1& mainWindow, EndRequest request) {
     // During an office call all of it waits for the call to return: the boxes shown after the
     // call must close too.
     if (OfficeCallInFlight()) {
-        AfterOfficeCall([&mainWindow] { CloseForEndRequest(mainWindow); });
-        return;
+        AfterOfficeCall([&mainWindow, request] { CloseForEndRequest(mainWindow, request); });
+        return true;
     }
+    // Nobody answers a box now: the list is kept, and the close asks nothing (unless the list
+    // could not be kept: then it asks, rather than lose it).
+    if (request != EndRequest::Session)
+        mainWindow.KeepListForEnd();
     mainWindow.Close();
+    const bool closed = !mainWindow.isVisible();
     // A box still open would keep the program running after its window closed.
-    CloseModalWindows();
+    if (closed)
+        CloseModalWindows();
+    return closed;
 }
 
 int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
@@ -97,8 +115,13 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     PlaceForInstance(Form1);
     TAboutBox AboutBox(&Form1);
     Form1.SetAboutBox(&AboutBox);
-    EndRequests endRequests(Guarded([&Form1] { CloseForEndRequest(Form1); }));
+    EndRequests endRequests([&Form1](EndRequest request) {
+        bool closed = true;
+        RunGuarded([&] { closed = CloseForEndRequest(Form1, request); });
+        return closed;
+    });
     Form1.show();
+    RunGuarded([&Form1] { Form1.OfferKeptList(); });
     if (!line.listFile.isEmpty())
         RunGuarded([&Form1, &line] { Form1.OpenListFile(line.listFile); });
     app.exec();

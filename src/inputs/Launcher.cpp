@@ -21,6 +21,7 @@ constexpr int kStarted = 33;
 // A started program that fails within this long is told as a failed launch: xdg-open with no
 // program for the file's type, or a program that gives up at once.
 constexpr std::chrono::milliseconds kLaunchWatch{5000};
+std::chrono::milliseconds g_launchWatch = kLaunchWatch;
 
 int CodeOf(int error) {
     switch (error) {
@@ -91,7 +92,7 @@ int StartWords(QStringList words, std::function<void(int code)> failedLater = nu
         return CodeOf(error);
     DetachedStart started;
     if (failedLater)
-        started = StartWatched(program, args, kLaunchWatch, [failedLater](const WatchedExit& exit) {
+        started = StartWatched(program, args, g_launchWatch, [failedLater](const WatchedExit& exit) {
             if (exit.Failed())
                 failedLater(CodeOf(exit));
         });
@@ -120,6 +121,12 @@ bool Report(bool report, int code, const QString& commandLine) {
 }
 
 } // namespace
+
+std::chrono::milliseconds LaunchWatch() { return g_launchWatch; }
+
+void SetLaunchWatchForTesting(std::chrono::milliseconds watch) {
+    g_launchWatch = watch > std::chrono::milliseconds::zero() ? watch : kLaunchWatch;
+}
 
 QStringList CommandArguments(const QString& commandLine) {
     if (IsStartForm(commandLine))

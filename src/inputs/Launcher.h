@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
+
 // Runs the command line "start \"<path>\"". True when it was started.
 bool OpenDocument(bool report, const QString& path, quint16 showState);
 
@@ -20,6 +22,11 @@ bool RunCommand(bool report, const QString& commandLine, quint16 showState);
 // (all of it, quotes and all, as one argument) with xdg-open; other command lines are split at
 // blanks outside double quotes, and a first word "start" stands for xdg-open. No shell.
 QStringList CommandArguments(const QString& commandLine);
+
+// How long a started program is watched for a failure (RunCommand, OpenDocument): five seconds,
+// unless a test set a shorter watch; zero restores the five seconds.
+std::chrono::milliseconds LaunchWatch();
+void SetLaunchWatchForTesting(std::chrono::milliseconds watch);
 
 // Starts a command line detached (no shell, standard streams on /dev/null, nothing left to
 // reap) and returns the result code.

@@ -69,6 +69,7 @@ QString While(Operation op) {
     case Operation::ShowingWindow: return QStringLiteral("при показе своего окна");
     case Operation::HidingWindow: return QStringLiteral("при скрытии своего окна");
     case Operation::LookingAtWindow: return QStringLiteral("при проверке своего окна");
+    case Operation::ReadingTable: return QStringLiteral("при чтении таблицы");
     }
     return {};
 }
@@ -85,6 +86,7 @@ QString SpaceWhile(Operation op) {
 }
 
 constexpr const char* kPrintAgain = "Повторите печать";
+constexpr const char* kOpenTableAgain = "Откройте таблицу ещё раз";
 
 // "Установленные принтеры: «A», «B»."
 QString Installed(const QStringList& printers) {
@@ -174,8 +176,36 @@ std::uint32_t FailureCode(Failure kind) {
 QString FailureText(Failure kind, const FailureFacts& f) {
     const QString path = Quoted(f.path);
     const QString printer = Quoted(f.printer);
-    const QString again = QString::fromUtf8(kPrintAgain);
+    const bool table = f.operation == Operation::ReadingTable;
+    const QString again = QString::fromUtf8(table ? kOpenTableAgain : kPrintAgain);
     const std::uint32_t code = FailureCode(kind);
+    // A spreadsheet read as a list: the words speak of the table, and of CSV as the way round.
+    if (table) {
+        const QString orCsv = QStringLiteral("или сохраните её в формате CSV (с разделителем «;») и откройте этот файл");
+        switch (kind) {
+        case Failure::OfficeIncomplete:
+            return QStringLiteral("Таблицы ODS, XLSX и XLS читает LibreOffice Calc, а он не установлен или установлен "
+                                  "не полностью: нет файла %1. Установите пакет libreoffice-calc %2")
+                .arg(path, QString(orCsv).replace(QStringLiteral("её"), QStringLiteral("таблицу")));
+        case Failure::DocumentMissing:
+            return QStringLiteral("Файл %1 не найден. Проверьте путь к файлу и %2").arg(path, again.toLower());
+        case Failure::DocumentNotADocument:
+            return QStringLiteral("Файл %1 не является таблицей, которую может прочитать LibreOffice Calc. "
+                                  "Выберите таблицу в формате ODS, XLSX, XLS или CSV")
+                .arg(path);
+        case Failure::DocumentDamaged:
+            return QStringLiteral("Таблица %1 повреждена и не читается. Откройте её в LibreOffice Calc и сохраните "
+                                  "заново %2")
+                .arg(path, orCsv);
+        case Failure::DocumentPassword:
+            return QStringLiteral("Таблица %1 защищена паролем. Снимите пароль %2").arg(path, orCsv);
+        case Failure::DocumentNotOpened:
+            return QStringLiteral("Таблица %1 не читается%2. Проверьте файл %3")
+                .arg(path, f.detail.isEmpty() ? QString() : Their(f.detail, code), orCsv);
+        default:
+            break;
+        }
+    }
     switch (kind) {
     case Failure::ModuleMissing:
         return QStringLiteral("Не удаётся загрузить часть Velmora, которая работает с текстовым процессором%1. "

@@ -28,6 +28,7 @@ enum class Operation {
     ShowingWindow,
     HidingWindow,
     LookingAtWindow,
+    ReadingTable,    // a spreadsheet opened as a list: the document kinds then speak of the table
 };
 
 enum class Failure {

@@ -37,4 +37,19 @@ QString MissingOfficeFile(const QString& programFolder, const QString& templateP
     return {};
 }
 
+QString MissingTableFile(const QString& programFolder, const QString& tablePath) {
+    if (programFolder.isEmpty())
+        return {};
+    const QDir program(programFolder);
+    QStringList needed{program.filePath(QStringLiteral("libsclo.so")),
+                       QDir::cleanPath(program.filePath(QStringLiteral("../share/registry/calc.xcd")))};
+    const QString suffix = QFileInfo(tablePath).suffix().toLower();
+    if (suffix == u"xls" || suffix == u"xlsx")
+        needed << program.filePath(QStringLiteral("libscfiltlo.so"));
+    for (const QString& file : needed)
+        if (!QFileInfo::exists(file))
+            return file;
+    return {};
+}
+
 } // namespace office

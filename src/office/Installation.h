@@ -18,4 +18,8 @@ QString OfficeProgramFolder();
 // word processor alone.
 QString MissingOfficeFile(const QString& programFolder, const QString& templatePath = QString());
 
+// The first file the office in `programFolder` lacks to read the spreadsheet `tablePath` (the
+// spreadsheet program of package libreoffice-calc, and the import filter of its format).
+QString MissingTableFile(const QString& programFolder, const QString& tablePath);
+
 } // namespace office

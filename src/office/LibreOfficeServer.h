@@ -131,6 +131,7 @@ public:
     void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) override;
     void PrintPdf(const QString& pdf, const QString& jobTitle) override;
     QString RenderFolder() override;
+    QList<QStringList> ReadTable(const QString& path) override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     int Loads() const { return loads_; }

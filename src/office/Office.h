@@ -1,6 +1,7 @@
 #pragma once
 // What the program needs of the word processor, as an interface: the real one drives
 // LibreOffice Writer through UNO; tests put a recording fake in its place.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -77,6 +78,11 @@ public:
     // A folder of the office's own, which only this user may read, for the PDFs on their way to
     // the printer and the files; made when missing. Raises when it cannot be had.
     virtual QString RenderFolder() = 0;
+
+    // The used rows of a spreadsheet's first sheet (.ods, .xlsx, .xls), each cell's text as the
+    // sheet shows it. The file is loaded hidden and read-only as a template is (no macro runs, no
+    // link is followed) and closed again. Raises OfficeError.
+    virtual QList<QStringList> ReadTable(const QString& path) = 0;
 };
 
 // How long the office and the print scheduler may take before a call gives up with an error.

@@ -6,6 +6,7 @@
 // (the office quit or was killed) makes the session unusable.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -85,6 +86,10 @@ public:
     virtual bool KnowsPrinter(const QString& printer) = 0;
     virtual void Preview(SessionDocument& doc) = 0;
     virtual void Close(SessionDocument& doc) = 0;
+
+    // Loads the spreadsheet at `url` (the file `path`) hidden as Load does, reads the used rows of
+    // its first sheet (each cell's text as shown) and closes it.
+    virtual QList<QStringList> ReadTable(const QString& url, const QString& path) = 0;
 
     // Readies a document just loaded to be given back to that state after use (see Restore).
     // False when it cannot be (its changes could not be undone): it is closed after use then.

@@ -187,6 +187,7 @@ public:
     bool KnowsPrinter(const QString& printer) override;
     void Preview(SessionDocument& doc) override;
     void Close(SessionDocument& doc) override;
+    QList<QStringList> ReadTable(const QString& url, const QString& path) override;
     bool Remember(SessionDocument& doc) override;
     bool Restore(SessionDocument& doc) override;
     void Release() noexcept override;

@@ -1,6 +1,7 @@
 #include "os/EndRequests.h"
 
 #include <QGuiApplication>
+#include <QSessionManager>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -24,12 +25,19 @@ extern "C" void OnEndSignal(int sig) {
 
 } // namespace
 
-EndRequests::EndRequests(std::function<void()> onRequest, QObject* parent)
+EndRequests::EndRequests(std::function<bool(EndRequest)> onRequest, QObject* parent)
     : QObject(parent), onRequest_(std::move(onRequest)) {
 #ifndef QT_NO_SESSIONMANAGER
-    // The session asks each program to save its data before it ends.
+    // The session asks each program to save its data before it ends, and may let it ask the user.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, [this] { onRequest_(); });
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            const bool ask = manager.allowsInteraction();
+            const bool ends = onRequest_(ask ? EndRequest::Session : EndRequest::SessionUnasked);
+            if (ask)
+                manager.release();
+            if (!ends)
+                manager.cancel();
+        });
 #endif
     // Without a pipe the signals keep their default action: they end the program unsaved.
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -65,5 +73,5 @@ void EndRequests::Drain() {
     while ((n = ::read(g_pipe[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
         requested = requested || n > 0;
     if (requested)
-        onRequest_();
+        onRequest_(EndRequest::Signal);
 }

@@ -120,6 +120,7 @@ FolderEnvironment FolderEnvironment::FromProcess() {
     env.configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     env.dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     env.cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    env.stateHome = qEnvironmentVariable("XDG_STATE_HOME");
     env.runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     env.canWrite = AccessWritable;
     return env;
@@ -128,6 +129,42 @@ FolderEnvironment FolderEnvironment::FromProcess() {
 QString UserCacheFolder(const FolderEnvironment& env) {
     return WithSlash(BaseFolder(env.cacheHome, env.home, ".cache") + QStringLiteral("/velmora"));
 }
+
+QString UserStateFolder(const FolderEnvironment& env) {
+    return WithSlash(BaseFolder(env.stateHome, env.home, ".local/state") + QStringLiteral("/velmora"));
+}
+
+QString DocumentsFolder(const FolderEnvironment& env) {
+    const QString home = WithSlash(env.home.isEmpty() ? QDir::homePath() : env.home);
+    QFile file(BaseFolder(env.configHome, env.home, ".config") + QStringLiteral("/user-dirs.dirs"));
+    QString named;
+    if (file.open(QIODevice::ReadOnly)) {
+        // Lines of the form XDG_DOCUMENTS_DIR="$HOME/Documents" or ="/absolute/path"; the last wins.
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            static const QString key = QStringLiteral("XDG_DOCUMENTS_DIR=");
+            if (!line.startsWith(key))
+                continue;
+            QString value = line.mid(key.size());
+            if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+                value = value.mid(1, value.size() - 2);
+            QString unescaped;
+            for (qsizetype i = 0; i < value.size(); ++i) {
+                if (value.at(i) == u'\\' && i + 1 < value.size())
+                    ++i;
+                unescaped += value.at(i);
+            }
+            if (unescaped.startsWith(QStringLiteral("$HOME")))
+                unescaped = env.home + unescaped.mid(5);
+            named = unescaped;
+        }
+    }
+    if (QDir::isAbsolutePath(named) && QFileInfo(named).isDir())
+        return WithSlash(named);
+    return home;
+}
+
+void MakeOwnFolder(const QString& dir) { MakeFolder(dir); }
 
 bool UsableRuntimeFolder(const QString& dir) {
     if (!QDir::isAbsolutePath(dir))
@@ -148,6 +185,8 @@ ProgramFolders LocateFolders(const QString& exeDir, const FolderEnvironment& env
     const bool installed = QFileInfo(installedSample).isFile();
     const bool writable = env.canWrite ? env.canWrite(exeDir) : AccessWritable(exeDir);
     f.perUser = installed || !writable;
+    f.documentsDir = DocumentsFolder(env);
+    f.stateDir = UserStateFolder(env);
     if (!f.perUser) {
         f.settingsDir = f.templateDir = f.tempDir = f.dialogDir = exeDir;
         return f;

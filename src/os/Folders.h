@@ -11,6 +11,7 @@ struct FolderEnvironment {
     QString configHome; // XDG_CONFIG_HOME; empty or relative means ~/.config
     QString dataHome;   // XDG_DATA_HOME; empty or relative means ~/.local/share
     QString cacheHome;  // XDG_CACHE_HOME; empty or relative means ~/.cache
+    QString stateHome;  // XDG_STATE_HOME; empty or relative means ~/.local/state
     QString runtimeDir; // XDG_RUNTIME_DIR; used only when UsableRuntimeFolder, else the cache
     // May this user create files in the folder (false on a read-only mount, also for root)?
     std::function<bool(const QString& dir)> canWrite;
@@ -24,7 +25,9 @@ struct ProgramFolders {
     QString settingsDir;   // holds Velmora.ini
     QString templateDir;   // holds the default template Velmora.doc
     QString tempDir;       // holds the temporary document; private to the user when perUser
-    QString dialogDir;     // where the file dialogs start when no file name says otherwise
+    QString dialogDir;     // where the template dialog starts when no file name says otherwise
+    QString documentsDir;  // where the list dialogs start when they know no file name: the user's documents
+    QString stateDir;      // the user's state folder of the program: a list kept when it was ended unasked
     QString sampleTemplate; // perUser: the shipped sample that the user's template is first copied from
 };
 
@@ -33,6 +36,18 @@ inline constexpr const char* DefaultTemplateName = "Velmora.doc";
 
 // The program's folder in the user's cache: $XDG_CACHE_HOME/velmora/, else ~/.cache/velmora/.
 QString UserCacheFolder(const FolderEnvironment& env);
+
+// The program's folder in the user's state: $XDG_STATE_HOME/velmora/, else ~/.local/state/velmora/.
+QString UserStateFolder(const FolderEnvironment& env);
+
+// The user's documents folder as `xdg-user-dir DOCUMENTS` tells it (XDG_DOCUMENTS_DIR in
+// user-dirs.dirs of the config folder), read from that file rather than by running the file;
+// the home folder when it names none or no folder that exists.
+QString DocumentsFolder(const FolderEnvironment& env);
+
+// Makes the folder and those above it that are missing, with the user's rights alone (0700).
+// Raises an Exception naming the folder.
+void MakeOwnFolder(const QString& dir);
 
 // A runtime folder that may hold the user's private files: an existing folder owned by this
 // user with mode 0700.

@@ -230,14 +230,15 @@ FileWrite ReplaceFileContent(const QString& path, QByteArrayView content) {
     return {};
 }
 
-FileWrite CreateFileContent(const QString& path, QByteArrayView content) {
+FileWrite CreateFileContent(const QString& path, QByteArrayView content, unsigned mode) {
     const QByteArray target = QFile::encodeName(path);
     struct stat st;
     if (::lstat(target.constData(), &st) == 0) // a dangling link counts: it is the user's
         return Failed(ReplaceFileResult::Exists, EEXIST);
     QByteArray temp;
     int fd = -1;
-    const FileWrite written = WriteTemporary(target, content, NewFileMode(), nullptr, {}, temp, fd);
+    const FileWrite written =
+        WriteTemporary(target, content, mode ? mode_t(mode) & 07777 : NewFileMode(), nullptr, {}, temp, fd);
     if (!written.Ok())
         return written;
     int error = ::close(fd) != 0 ? errno : 0;

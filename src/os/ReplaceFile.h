@@ -33,8 +33,8 @@ FileWrite ReplaceFileContent(const QString& path, QByteArrayView content);
 
 // Makes the file with that content unless one of that name exists (Exists), also when another
 // process makes it at the same moment: nothing is ever replaced, and the file appears whole or
-// not at all.
-FileWrite CreateFileContent(const QString& path, QByteArrayView content);
+// not at all. Its mode is `mode` from the start (0: what the user's umask leaves of 0666).
+FileWrite CreateFileContent(const QString& path, QByteArrayView content, unsigned mode = 0);
 
 // Puts a new file of ours with that content in place of whatever has that name: written beside
 // it, flushed and renamed over it, so that a link is replaced itself and never followed, and the

@@ -1,5 +1,6 @@
 #include "printing/PrintRun.h"
 
+#include "files/ListFile.h"
 #include "office/Word.h"
 #include "util/Text.h"
 
@@ -7,11 +8,18 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <exception>
 
 namespace {
+
+// A line that a run prints: not blank, not a note.
+bool ToPrint(const QString& line) {
+    const QString name = TrimSpaces(line);
+    return !name.isEmpty() && !IsNoteLine(name);
+}
 
 struct Flag {
     bool& value;
@@ -53,6 +61,10 @@ void PrintRun::Execute() {
     }
     if (!prompts_.Confirm(QStringLiteral("Печатаем ?")))
         return;
+    const QStringList lines = view_.ListLines();
+    const std::optional<Lines> chosen = ChooseLines(lines);
+    if (!chosen)
+        return;
     const PdfSettings pdf = view_.PdfOutput();
     // Files only: no printer is needed, and none is asked about.
     if (!(pdf.save && pdf.only)) {
@@ -62,24 +74,25 @@ void PrintRun::Execute() {
             word_.CheckPrinter();
     }
 
-    const QStringList lines = view_.ListLines();
     const QString fingerprint = ListFingerprint(lines);
-    const int first = StartLine(lines, fingerprint);
+    // The chosen lines are printed again on purpose: an earlier run's place stays as it was.
+    const int first = chosen->chosen ? chosen->first : StartLine(lines, fingerprint);
     if (first < 0)
         return;
 
-    // The files' names for the whole list, the run writing those from its first name on.
+    // The files' names for the whole list, the run writing those of its own lines.
     QStringList names;
-    int namesBefore = 0;
+    int namesBefore = 0, namesOfRun = 0;
     for (int i = 0; i < lines.size(); ++i) {
-        const QString name = TrimSpaces(lines[i]);
-        if (name.isEmpty())
+        if (!ToPrint(lines[i]))
             continue;
-        names << name;
+        names << TrimSpaces(lines[i]);
         if (i < first)
             ++namesBefore;
+        else if (i <= chosen->last)
+            ++namesOfRun;
     }
-    files_.emplace(pdf, view_.ListFile(), names, namesBefore);
+    files_.emplace(pdf, view_.ListFile(), names, namesBefore, namesOfRun);
     if (!files_->Prepare(prompts_)) {
         files_.reset();
         return;
@@ -91,11 +104,20 @@ void PrintRun::Execute() {
     endStepsDone_ = false;
     fingerprint_ = fingerprint;
     keptLine_ = -1;
-    keepPlace_ = true;
+    keepPlace_ = !chosen->chosen;
+    lines_ = *chosen;
+    countedBefore_.clear();
+    countedBefore_.reserve(lines.size() + 1);
+    int counted = 0;
+    for (const QString& line : lines) {
+        countedBefore_ << counted;
+        counted += IsNoteLine(line) ? 0 : 1;
+    }
+    countedBefore_ << counted;
 
     // A place that cannot be kept is told before anything prints: a run broken off could not
     // carry on then.
-    if (const int firstName = NextNameIn(lines, first - 1); firstName < lines.size()) {
+    if (const int firstName = NextNameIn(lines, first - 1); keepPlace_ && firstName < lines.size()) {
         KeepLine(firstName + 1);
         if (!keepPlace_ &&
             !prompts_.Confirm(QStringLiteral("Не удаётся записать файл настроек «") + view_.PlaceFileName() +
@@ -109,7 +131,7 @@ void PrintRun::Execute() {
 
     Outcome outcome = Outcome::Exhausted;
     try {
-        outcome = Run(first);
+        outcome = Run(first, lines_.last);
         if (outcome == Outcome::StoppedByUser)
             FinishFiles();
     } catch (...) {
@@ -142,18 +164,62 @@ QString PrintRun::WithFilesLine(const QString& text) const {
     return line.isEmpty() ? text : text + u'\n' + line;
 }
 
+std::optional<PrintRun::Lines> PrintRun::ChooseLines(const QStringList& lines) {
+    const Lines whole{0, int(lines.size()) - 1, false};
+    const auto selected = view_.SelectedLines();
+    if (!selected || lines.isEmpty())
+        return whole;
+    const int first = std::clamp(selected->first, 0, int(lines.size()) - 1);
+    const int last = std::clamp(selected->second, first, int(lines.size()) - 1);
+    int inSelection = 0, inList = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!ToPrint(lines[i]))
+            continue;
+        ++inList;
+        inSelection += i >= first && i <= last;
+    }
+    if (inSelection == 0 || inSelection == inList)
+        return whole;
+    switch (prompts_.ConfirmYesNoCancel(QStringLiteral("Печатать только выделенные строки (%1) ?").arg(inSelection))) {
+    case Choice::Yes:
+        return Lines{first, last, true};
+    case Choice::No:
+        return whole;
+    case Choice::Cancel:
+        break;
+    }
+    return std::nullopt;
+}
+
+int PrintRun::Progress(int index) const {
+    if (lines_.chosen) {
+        const int from = countedBefore_.value(lines_.first);
+        const int of = countedBefore_.value(lines_.last + 1) - from;
+        if (of > 0)
+            return Percent(countedBefore_.value(index) - from, of);
+    }
+    int lines = view_.ListLineCount();
+    if (lines == 0)
+        lines = view_.RunListCount(); // the editor was emptied meanwhile: count the run's own list
+    // Notes are not counted: the gauge runs over the lines to print and the blank ones between.
+    const int notes = countedBefore_.isEmpty() ? 0 : int(countedBefore_.size()) - 1 - countedBefore_.last();
+    if (notes > 0 && lines - notes > 0 && index < countedBefore_.size())
+        return Percent(countedBefore_[index], lines - notes);
+    return Percent(index, lines);
+}
+
 int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
     const RunPlace kept = view_.KeptPlace(fingerprint);
     if (kept.line < 1 || kept.line > lines.size() || kept.list != fingerprint)
         return 0;
     const int at = kept.line - 1;
     const QString name = TrimSpaces(lines[at]);
-    if (name.isEmpty())
+    if (!ToPrint(name))
         return 0;
     // Going on from the first name is starting afresh: nothing to ask.
     bool namesBefore = false;
     for (int i = 0; i < at && !namesBefore; ++i)
-        namesBefore = !TrimSpaces(lines[i]).isEmpty();
+        namesBefore = ToPrint(lines[i]);
     if (!namesBefore)
         return 0;
     const QString question = QStringLiteral("Продолжить печать с «") + name + QStringLiteral("» (строка ") +
@@ -169,25 +235,22 @@ int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
     return -1;
 }
 
-PrintRun::Outcome PrintRun::Run(int first) {
+PrintRun::Outcome PrintRun::Run(int first, int last) {
     int index = first - 1;
     bool failed = false;
     auto interrupted = [this] { return stopped_ || stopRequested_; };
     auto why = [this] { return stopped_ ? Outcome::Closed : Outcome::StoppedByUser; };
-    while (index < view_.RunListCount() - 1) {
+    while (index < view_.RunListCount() - 1 && index < last) {
         if (interrupted())
             return why();
         ++index;
-        int lines = view_.ListLineCount();
-        if (lines == 0)
-            lines = view_.RunListCount(); // the editor was emptied meanwhile: count the run's own list
-        view_.SetProgress(Percent(index, lines));
+        view_.SetProgress(Progress(index));
         QCoreApplication::processEvents();
         if (interrupted())
             return why(); // this name is not begun
         view_.HighlightRunItem(index);
         const QString name = TrimSpaces(view_.RunListItem(index));
-        if (name.isEmpty())
+        if (!ToPrint(name))
             continue;
         // Kept before the name is printed: a program ended meanwhile goes on with this name.
         KeepPlaceAt(index);
@@ -228,14 +291,14 @@ PrintRun::Outcome PrintRun::Run(int first) {
 int PrintRun::NextName(int after) const {
     const int count = view_.RunListCount();
     for (int i = after + 1; i < count; ++i)
-        if (!TrimSpaces(view_.RunListItem(i)).isEmpty())
+        if (ToPrint(view_.RunListItem(i)))
             return i;
     return count;
 }
 
 int PrintRun::NextNameIn(const QStringList& lines, int after) {
     for (int i = after + 1; i < lines.size(); ++i)
-        if (!TrimSpaces(lines[i]).isEmpty())
+        if (ToPrint(lines[i]))
             return i;
     return int(lines.size());
 }

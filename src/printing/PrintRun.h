@@ -7,10 +7,12 @@
 #include "printing/RunPlace.h"
 #include "printing/RunPrompts.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class TWordApplication;
 
@@ -67,6 +69,9 @@ public:
     // the run's file is named (empty when the list has none).
     virtual PdfSettings PdfOutput() const = 0;
     virtual QString ListFile() const = 0;
+    // The lines (0-based, first and last) that the editor's selection touches; nothing when no
+    // text is selected.
+    virtual std::optional<std::pair<int, int>> SelectedLines() const = 0;
 };
 
 class PrintRun {
@@ -91,7 +96,15 @@ private:
     enum class Outcome { Exhausted, Failed, StoppedByUser, Closed };
     // The line a new run starts from (0-based), or -1 when the user cancels.
     int StartLine(const QStringList& lines, const QString& fingerprint);
-    Outcome Run(int first);
+    // The lines a run prints: the selection's (asked), or the whole list; nothing when the user cancels.
+    struct Lines {
+        int first = 0, last = 0; // 0-based, both printed
+        bool chosen = false;     // the selection's alone
+    };
+    std::optional<Lines> ChooseLines(const QStringList& lines);
+    Outcome Run(int first, int last);
+    // The gauge's percentage at `index`: the share of the run's lines passed, notes not counted.
+    int Progress(int index) const;
     void WaitForTimer();
     void EndSteps();
     // The run's file of what was kept, once; with `quiet`, a failure is not told (another is).
@@ -102,7 +115,7 @@ private:
     // Keeps the place at `index` of the run's list (0-based; its size for "nothing left").
     void KeepPlaceAt(int index);
     void KeepLine(int line); // 1-based; 0 for "nothing left"
-    // The first non-blank line after `after`, or the count when there is none.
+    // The first line to print (not blank, not a note) after `after`, or the count when there is none.
     int NextName(int after) const;
     static int NextNameIn(const QStringList& lines, int after);
 
@@ -120,6 +133,10 @@ private:
     QString fingerprint_;
     int keptLine_ = -1;
     bool keepPlace_ = false;
+    // The lines of this run, and for each line of its list how many lines before it count
+    // (notes do not).
+    Lines lines_;
+    QList<int> countedBefore_;
 };
 
 inline constexpr const char* Marker = "@1";

@@ -7,10 +7,11 @@
 
 #include <algorithm>
 
-RunFiles::RunFiles(const PdfSettings& pdf, const QString& listFile, const QStringList& names, int first)
+RunFiles::RunFiles(const PdfSettings& pdf, const QString& listFile, const QStringList& names, int first, int count)
     : save_(pdf.save), only_(pdf.only), oneFile_(pdf.oneFile),
       folder_(pdf.folder.isEmpty() ? DefaultPdfFolder() : QDir::cleanPath(pdf.folder)),
-      first_(std::clamp(first, 0, int(names.size()))) {
+      first_(std::clamp(first, 0, int(names.size()))),
+      count_(count < 0 ? int(names.size()) - first_ : std::clamp(count, 0, int(names.size()) - first_)) {
     if (!save_)
         return;
     for (const QString& name : names)
@@ -22,12 +23,18 @@ RunFiles::RunFiles(const PdfSettings& pdf, const QString& listFile, const QStrin
 
 QString RunFiles::Folder() const { return QDir::toNativeSeparators(folder_); }
 
+QStringList RunFiles::Written(const QStringList& all) const {
+    QStringList written = all.mid(first_, count_);
+    if (oneFile_)
+        written << all.last();
+    return written;
+}
+
 bool RunFiles::Prepare(IRunPrompts& prompts) {
     if (!save_)
         return true;
     MakePdfFolder(folder_);
-    const QStringList written = names_.mid(first_); // what this run writes
-    const int existing = ExistingFiles(folder_, written);
+    const int existing = ExistingFiles(folder_, Written(names_));
     if (existing == 0)
         return true;
     const QString question = QStringLiteral("В папке «") + Folder() + QStringLiteral("» уже есть файлы с этими именами (") +
@@ -36,10 +43,18 @@ bool RunFiles::Prepare(IRunPrompts& prompts) {
     case IRunPrompts::Choice::Yes:
         replace_ = true;
         return true;
-    case IRunPrompts::Choice::No:
+    case IRunPrompts::Choice::No: {
         replace_ = false;
-        names_ = names_.mid(0, first_) + PdfFileNames(parts_.mid(first_), folder_, names_.mid(0, first_));
+        // The run's own files numbered on past what is there; the others keep their names.
+        const qsizetype people = parts_.size() - (oneFile_ ? 1 : 0);
+        const QStringList others = names_.mid(0, first_) + names_.mid(first_ + count_, people - first_ - count_);
+        const QStringList renamed = PdfFileNames(Written(parts_), folder_, others);
+        for (int i = 0; i < count_; ++i)
+            names_[first_ + i] = renamed[i];
+        if (oneFile_)
+            names_.last() = renamed.last();
         return true;
+    }
     case IRunPrompts::Choice::Cancel:
         break;
     }
@@ -48,7 +63,7 @@ bool RunFiles::Prepare(IRunPrompts& prompts) {
 
 void RunFiles::Keep(const QString& pdf) {
     const qsizetype next = first_ + kept_.size();
-    if (!save_ || next >= names_.size() - (oneFile_ ? 1 : 0))
+    if (!save_ || kept_.size() >= count_)
         return;
     QFile file(pdf);
     if (!file.open(QIODevice::ReadOnly))

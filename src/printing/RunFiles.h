@@ -12,9 +12,11 @@ class RunFiles {
 public:
     // `pdf`: the user's choice on the page "Настройка"; `listFile`: the list's file, which names
     // the run's file; `names`: the names of the whole list in their order, each as it is printed,
-    // of which the run begins with the one at `first` (a run carrying on). The names before it
-    // keep the files an earlier run gave them, so that two people of one list never share one.
-    RunFiles(const PdfSettings& pdf, const QString& listFile, const QStringList& names, int first = 0);
+    // of which the run prints `count` from the one at `first` (a run carrying on, or the lines
+    // chosen; -1: all from there). The others keep the files a run of theirs gave them, so that two
+    // people of one list never share one.
+    RunFiles(const PdfSettings& pdf, const QString& listFile, const QStringList& names, int first = 0,
+             int count = -1);
 
     // Each greeting kept as a file; and nothing printed at all.
     bool Wanted() const { return save_; }
@@ -40,11 +42,15 @@ public:
     QString SavedLine() const;
 
 private:
+    // Of the people's (and the run file's) entries, those this run writes.
+    QStringList Written(const QStringList& all) const;
+
     bool save_ = false, only_ = false, oneFile_ = false;
     QString folder_;
     QStringList parts_;   // each person's name part, then the run file's
     QStringList names_;   // the file names planned, in the same order
     int first_ = 0;       // the run's first person among them
+    int count_ = 0;       // and how many it prints
     bool replace_ = true; // files of an earlier run are replaced (else numbered on)
     QStringList kept_;    // the people's files written, in order
     bool finished_ = false;

@@ -84,21 +84,21 @@ public:
         }
         const auto opts = settings_.Options;
         if (opts.testFlag(TOpenOption::ofPathMustExist) && !info.dir().exists()) {
-            Warn(QStringLiteral("%1\nPath does not exist.\nCheck the path and try again.").arg(path));
+            Warn(QStringLiteral("%1\nПуть не существует.\nПроверьте путь и повторите попытку.").arg(path));
             return;
         }
         if (!settings_.IsSave() && opts.testFlag(TOpenOption::ofFileMustExist) && !info.exists()) {
-            Warn(QStringLiteral("%1\nFile not found.\nCheck the file name and try again.").arg(info.fileName()));
+            Warn(QStringLiteral("%1\nФайл не найден.\nПроверьте имя файла и повторите попытку.").arg(info.fileName()));
             return;
         }
         // Creating a new file loses nothing, so Enter says yes; replacing one does, so Enter says no.
         if (!info.exists() && opts.testFlag(TOpenOption::ofCreatePrompt)) {
-            if (!Ask(QStringLiteral("%1\nThis file does not exist.\nDo you want to create it?").arg(info.fileName()),
+            if (!Ask(QStringLiteral("%1\nЭтот файл не существует.\nСоздать его?").arg(info.fileName()),
                      QMessageBox::Yes))
                 return;
         }
         if (settings_.IsSave() && info.exists() && opts.testFlag(TOpenOption::ofOverwritePrompt)) {
-            if (!Ask(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+            if (!Ask(QStringLiteral("%1 уже существует.\nЗаменить его?").arg(info.fileName()),
                      QMessageBox::No))
                 return;
         }

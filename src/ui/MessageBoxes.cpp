@@ -94,6 +94,15 @@ public:
             return Choice::No;
         return Choice::Cancel;
     }
+    bool ConfirmYesNo(const QString& text) override {
+        Box box(QMessageBox::Question, QStringLiteral("Confirm"), text);
+        QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        Run(box);
+        return box.clickedButton() == yes;
+    }
     void LaunchError(const QString& text) override { OkBox(QMessageBox::Critical, QStringLiteral("Error"), text); }
     void ShowException(const QString& text) override { OkBox(QMessageBox::Critical, AppTitle(), text); }
     void Beep(unsigned) override { QApplication::beep(); }

@@ -20,6 +20,8 @@ public:
     // "Confirm", question icon, "Yes" (default, Enter), "No" and "Cancel" (Esc, close box).
     using Choice = ::Choice;
     virtual Choice ConfirmYesNoCancel(const QString& text) { return Confirm(text) ? Choice::Yes : Choice::Cancel; }
+    // "Confirm", question icon, "Yes" (default, Enter) and "No" (Esc, close box). True for Yes.
+    virtual bool ConfirmYesNo(const QString& text) { return ConfirmYesNoCancel(text) == Choice::Yes; }
     // "Error", error icon, one "OK".
     virtual void LaunchError(const QString& text) = 0;
     // Unhandled error: caption the application title, error icon, "OK". Text is final.

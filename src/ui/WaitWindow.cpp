@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-WaitWindow::WaitWindow(QWidget* over, std::chrono::milliseconds showAfter) : QDialog(over) {
+WaitWindow::WaitWindow(QWidget* over, std::chrono::milliseconds showAfter, WaitClock clock)
+    : QDialog(over), clock_(clock ? std::move(clock) : WaitClock(&std::chrono::steady_clock::now)) {
     setObjectName(QStringLiteral("WaitWindow"));
     setWindowTitle(QStringLiteral("Velmora"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -72,7 +73,7 @@ QString WaitWindow::SecondsText() const { return seconds_->text(); }
 void WaitWindow::WaitBegan(const WaitSubject& subject) {
     waiting_ = true;
     endRequested_ = false;
-    began_ = std::chrono::steady_clock::now();
+    began_ = clock_();
     text_->setText(TextFor(subject));
     SetAccessibleText(this, TextFor(subject)); // what a screen reader says as the window comes up
     end_->setEnabled(true);
@@ -106,7 +107,7 @@ void WaitWindow::Appear() {
 }
 
 void WaitWindow::Count() {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began_);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock_() - began_);
     seconds_->setText(QStringLiteral("Прошло %1 с").arg(seconds.count()));
 }
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -19,11 +20,16 @@ class QPushButton;
 // How long a wait lasts before its window appears.
 inline constexpr std::chrono::milliseconds kWaitWindowAfter{3000};
 
+// Where the window reads the time its seconds count from: the steady clock, unless a test gives
+// one of its own that needs no real seconds to pass.
+using WaitClock = std::function<std::chrono::steady_clock::time_point()>;
+
 class WaitWindow final : public QDialog, public IWaitObserver {
     Q_OBJECT
 public:
     // Stands over `over` (its parent); appears once a wait has lasted `showAfter`.
-    explicit WaitWindow(QWidget* over, std::chrono::milliseconds showAfter = kWaitWindowAfter);
+    explicit WaitWindow(QWidget* over, std::chrono::milliseconds showAfter = kWaitWindowAfter,
+                        WaitClock clock = nullptr);
     ~WaitWindow() override;
 
     // A control of the windows below that stays usable during a wait: the close button, whose
@@ -57,6 +63,7 @@ private:
     QPushButton* end_;
     QTimer showTimer_;
     QTimer tick_;
+    WaitClock clock_;
     std::chrono::steady_clock::time_point began_{};
     bool waiting_ = false;
     bool endRequested_ = false;

@@ -10,11 +10,18 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 : "${DISPLAY:?run under scripts/with-office-env.sh}"
 packages=$build/package
-work=$(mktemp -d /tmp/velmora-package-test.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 case_name="package build"
 rm -rf "$packages"
+# A file git does not track, as a list saved in the checkout: it must stay out of the source package.
+untracked=""
+if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    untracked=$top/velmora-package-test-untracked-$$.dat
+    echo "Иванов Иван Иванович" >"$untracked"
+    trap 'rm -rf "$work"; rm -f "$untracked"' EXIT
+fi
 if ! VELMORA_PACKAGE_DIR="$packages" DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
         bash "$top/scripts/package.sh" >"$work/package.log" 2>&1; then
     cat "$work/package.log" >&2
@@ -23,9 +30,24 @@ if ! VELMORA_PACKAGE_DIR="$packages" DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTI
 fi
 deb=$(package_in "$packages")
 
+# (dpkg-source itself leaves out a few of them, .gitignore among them.)
+case_name="the source package holds tracked files only"
+if [ -n "$untracked" ]; then
+    rm -f "$untracked"
+    version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
+    tar -tJf "$packages/velmora_$version.tar.xz" | grep -v '/$' | sed "s#^velmora-$version/##" | sort >"$work/packed"
+    git -C "$top" -c core.quotePath=false ls-files | sort >"$work/tracked"
+    extra=$(comm -13 "$work/tracked" "$work/packed")
+    [ -z "$extra" ] || fail "untracked files in the source package: $extra"
+    check "the source package holds the sources" grep -qx 'src/app/Program.cpp' "$work/packed"
+fi
+
 case_name="lintian"
 lintian_status=0
-lintian --pedantic --display-info "$packages"/velmora_*.changes >"$work/lintian.txt" 2>&1 || lintian_status=$?
+# Its own temporary files (it leaves some) in ours, which go with the test.
+mkdir -p "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian --pedantic --display-info "$packages"/velmora_*.changes >"$work/lintian.txt" 2>&1 ||
+    lintian_status=$?
 cat "$work/lintian.txt"
 if grep -E '^[EW]: ' "$work/lintian.txt" >/dev/null; then
     fail "lintian found errors or warnings"

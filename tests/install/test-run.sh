@@ -5,7 +5,7 @@
 # usage: test-run.sh BUILD_DIR [PACKAGE_DIR]
 . "$(dirname "$0")/lib.sh"
 build=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/velmora-run-test.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-run-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 take_program "$build" "$work" "${2:-}"
@@ -15,7 +15,7 @@ unpack_copy "$unpacked"
 # run_program EXE SIGNAL [VAR=VALUE...]: runs it, ends it with the signal, checks it exits 0.
 run_program() {
     local exe=$1 sig=$2; shift 2
-    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR -u DISPLAY \
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR -u DISPLAY \
         -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$@" "$exe" >"$work/program.log" 2>&1 &
     local pid=$!
     if ! wait_ready "$pid"; then

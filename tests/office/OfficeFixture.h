@@ -155,7 +155,9 @@ public:
     void Convert(const QString& from, const QString& to, const QString& password = {}) {
         const QString ext = QFileInfo(to).suffix().toLower();
         const char* filter = ext == "doc" ? "MS Word 97" : ext == "docx" ? "MS Word 2007 XML"
-                           : ext == "rtf" ? "Rich Text Format" : ext == "odt" ? "writer8" : "";
+                           : ext == "rtf" ? "Rich Text Format" : ext == "odt" ? "writer8"
+                           : ext == "ods" ? "calc8" : ext == "xlsx" ? "Calc MS Excel 2007 XML"
+                           : ext == "xls" ? "MS Excel 97" : "";
         auto doc = Load(from);
         css::uno::Sequence<css::beans::PropertyValue> args(password.isEmpty() ? 2 : 3);
         args.getArray()[0].Name = "FilterName";

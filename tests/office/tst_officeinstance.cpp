@@ -8,6 +8,8 @@
 #include "office/LibreOffice.h"
 #include "os/RunningProcesses.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +37,11 @@ QList<qint64> ProcessTree(qint64 root) {
                 tree << entry.toLongLong();
         }
     return tree;
+}
+
+// The office's pipes in /tmp, where they go whatever TMPDIR says.
+QStringList OfficePipes() {
+    return QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("OSL_PIPE_*")}, QDir::System | QDir::Hidden);
 }
 
 qint64 WindowPid(const QString& window) {
@@ -72,7 +79,12 @@ private slots:
     void userOfficeStaysApart() {
         if (qEnvironmentVariable("VELMORA_INSTANCE_CHILD") != "")
             QSKIP("parent only");
+        // Its work folder in ours, which goes with the test.
+        QProcessEnvironment userEnv = QProcessEnvironment::systemEnvironment();
+        userEnv.insert(QStringLiteral("TMPDIR"), tmp_.path());
+        const QStringList pipesBefore = OfficePipes();
         QProcess user;
+        user.setProcessEnvironment(userEnv);
         user.setProgram(QStringLiteral("/usr/lib/libreoffice/program/soffice"));
         user.setArguments({QStringLiteral("--norestore"), QStringLiteral("--nologo")});
         user.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -83,6 +95,10 @@ private slots:
                  "the user's office did not show its start window");
         const QList<qint64> userPids = ProcessTree(user.processId());
         QVERIFY(userPids.size() >= 2); // the launcher and the office
+        QStringList userPipes; // made as it started, before ours
+        for (const QString& pipe : OfficePipes())
+            if (!pipesBefore.contains(pipe))
+                userPipes << pipe;
 
         auto server = CreateLibreOfficeServer();
         const QStringList before = Pdfs();
@@ -100,6 +116,7 @@ private slots:
         const QString doc = tmp_.path() + QStringLiteral("/user-letter.fodt");
         WriteBytes(doc, FlatOdf(QStringLiteral("<text:p>Письмо</text:p>")));
         QProcess open;
+        open.setProcessEnvironment(userEnv);
         open.start(QStringLiteral("/usr/lib/libreoffice/program/soffice"), {doc});
         QVERIFY(open.waitForFinished(60000));
         QStringList windows;
@@ -114,10 +131,16 @@ private slots:
         for (qint64 pid : userPids)
             QVERIFY(ProcessRunning(pid_t(pid)));
 
-        // The user's office is the user's to end.
+        // The user's office is the user's to end, as a session's end does, so that it takes its
+        // pipe with it; by force only when it does not go.
         for (qint64 pid : userPids)
-            ::kill(pid_t(pid), SIGKILL);
+            ::kill(pid_t(pid), SIGTERM);
+        if (!WaitUntil([&] { return std::none_of(userPids.begin(), userPids.end(), [](qint64 pid) { return ProcessRunning(pid_t(pid)); }); }, 30000))
+            for (qint64 pid : userPids)
+                ::kill(pid_t(pid), SIGKILL);
         user.waitForFinished(10000);
+        for (const QString& pipe : userPipes) // what it left behind; ours went with ours
+            QFile::remove(QStringLiteral("/tmp/") + pipe);
     }
 
     // Two programs have an office each; ending one leaves the other printing.
@@ -201,6 +224,7 @@ private slots:
         const QString how = qEnvironmentVariable("VELMORA_INSTANCE_CHILD");
         if (how.isEmpty())
             QSKIP("runs in the child of nothingLeftRunning");
+        tmp_.remove(); // not needed here, and a child that exits or is killed would leave it
         auto server = CreateLibreOfficeServer();
         server->Connect();
         std::printf("profile: %s\n", qPrintable(office::ProfileFolder(*server)));

@@ -177,9 +177,11 @@ private slots:
         QVERIFY(AddQueue(queue_));
         FakeBoxes boxes;
         QString error;
+        QStringList shownByPrint; // the typed list is asked about at closing, after them
         {
             TForm1 form;
             error = Print(form, QStringLiteral("Ефим"));
+            shownByPrint = boxes.shown;
             form.close();
         }
         Run(QStringLiteral("lpadmin"), {"-d", queue_});
@@ -187,7 +189,7 @@ private slots:
         QCOMPARE(error, "Принтер по умолчанию не задан, а на странице «Настройка» принтер не выбран. Установленные "
                         "принтеры: «" + queue_ + "», «" + second_ + "». Выберите принтер на странице «Настройка» и "
                         "повторите печать");
-        QCOMPARE(boxes.shown, QStringList{"confirm: Печатаем ?"});
+        QCOMPARE(shownByPrint, QStringList{"confirm: Печатаем ?"});
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 
 using namespace officetest;
@@ -51,7 +52,10 @@ private slots:
         server->Connect(); // it reads its printers while the scheduler still answers
         const pid_t scheduler = pid_t(qEnvironmentVariableIntValue("VELMORA_TEST_SMALL_PID"));
         QVERIFY(scheduler > 0);
-        ::kill(scheduler, SIGSTOP);
+        const int stopped = ::kill(scheduler, SIGSTOP);
+        if (stopped != 0 && errno == EPERM)
+            QSKIP("the small scheduler is root's, which an ordinary user's run (through sudo) cannot stop");
+        QCOMPARE(stopped, 0);
         QElapsedTimer t;
         t.start();
         const QString error = PrintError(*server, QStringLiteral("Иванов"));

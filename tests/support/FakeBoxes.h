@@ -17,10 +17,17 @@ public:
     FakeBoxes(const FakeBoxes&) = delete;
     FakeBoxes& operator=(const FakeBoxes&) = delete;
 
-    QStringList shown;           // "kind: text" in order; kinds: message, confirm, choice, launch, error
+    // "kind: text" in order; kinds: message, confirm, choice, save (the question before an unsaved
+    // list is let go), yesno, launch, error
+    QStringList shown;
     QList<bool> confirmAnswers;  // answers to Confirm in turn; OK when none are left
     QList<bool> stopAnswers;     // answers to the box with "Прервать" in turn (true: Прервать); OK when none are left
     QList<Choice> choiceAnswers; // answers to Yes/No/Cancel in turn; Yes when none are left
+    QList<bool> yesNoAnswers;    // answers to Yes/No in turn (true: Yes); Yes when none are left
+    // Answers to the question before an unsaved list is let go (kind "save"), apart from the other
+    // Yes/No/Cancel questions; No when none are left, so that a test about something else closes its window
+    // with a typed list as it always did.
+    QList<Choice> saveAnswers;
     QStringList stoppable;       // the texts of the boxes that had "Прервать" (also in shown, as messages)
     QList<unsigned> beeps;       // the sound of each beep
     std::function<void(const QString& kind, const QString& text)> onShow;
@@ -36,8 +43,16 @@ public:
         return stopAnswers.isEmpty() ? false : stopAnswers.takeFirst();
     }
     Choice ConfirmYesNoCancel(const QString& text) override {
+        if (text == QStringLiteral("Сохранить изменения в списке поздравляемых ?")) {
+            Record(QStringLiteral("save"), text);
+            return saveAnswers.isEmpty() ? Choice::No : saveAnswers.takeFirst();
+        }
         Record(QStringLiteral("choice"), text);
         return choiceAnswers.isEmpty() ? Choice::Yes : choiceAnswers.takeFirst();
+    }
+    bool ConfirmYesNo(const QString& text) override {
+        Record(QStringLiteral("yesno"), text);
+        return yesNoAnswers.isEmpty() ? true : yesNoAnswers.takeFirst();
     }
     void LaunchError(const QString& text) override { Record(QStringLiteral("launch"), text); }
     void ShowException(const QString& text) override { Record(QStringLiteral("error"), text); }
@@ -57,6 +72,8 @@ public:
         confirmAnswers.clear();
         stopAnswers.clear();
         choiceAnswers.clear();
+        yesNoAnswers.clear();
+        saveAnswers.clear();
         stoppable.clear();
         beeps.clear();
         onShow = nullptr;

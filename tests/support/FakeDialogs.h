@@ -3,6 +3,7 @@
 #include "ui/FileDialogs.h"
 
 #include <QString>
+#include <QStringList>
 
 class FakeDialogs final : public IFileDialogRunner {
 public:
@@ -12,6 +13,7 @@ public:
     FakeDialogs& operator=(const FakeDialogs&) = delete;
 
     QString pick;
+    QStringList picks; // picked in turn before `pick`
     bool cancel = false;
     int runs = 0;
     QString seenInitialDir, seenFileName, seenTitle;
@@ -27,12 +29,13 @@ public:
         seenTitle = dialog.Title;
         if (cancel)
             return false;
-        picked = pick;
+        picked = picks.isEmpty() ? pick : picks.takeFirst();
         return true;
     }
 
     void Clear() {
         pick.clear();
+        picks.clear();
         cancel = false;
         runs = 0;
         seenInitialDir.clear();

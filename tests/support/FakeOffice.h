@@ -7,6 +7,8 @@
 #include "support/SmallPdf.h"
 
 #include <QFile>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QTemporaryDir>
@@ -39,6 +41,8 @@ struct FakeOfficeLog {
     QStringList jobPrinters;
     int printerChecks = 0;
     int queueQuestions = 0;
+    // The spreadsheets the office reads, by path: their rows of cells.
+    QMap<QString, QList<QStringList>> tables;
 
     // The queue a job goes to now, found as the server finds it.
     QString PrinterForJob() {
@@ -150,6 +154,10 @@ public:
         ++log_.queueQuestions;
         // Answered later, from the event loop, as the real server does.
         QTimer::singleShot(0, receiver, [answered, queues = log_.queues] { answered(queues); });
+    }
+    QList<QStringList> ReadTable(const QString& path) override {
+        log_.Hit(QStringLiteral("ReadTable"), QStringLiteral("ReadTable:") + path);
+        return log_.tables.value(path);
     }
 
 private:

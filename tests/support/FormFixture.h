@@ -1,7 +1,10 @@
 #pragma once
-// A main window living in a temporary executable folder, with the recording office behind it.
+// A main window living in a temporary executable folder, with the recording office behind it. Its
+// user's home is a folder inside it too, so that what the window keeps for its user (a list kept
+// at a signal, the documents folder) never reaches the real one.
 #include "app/Form1.h"
 #include "os/ExePath.h"
+#include "os/Folders.h"
 #include "support/FakeOffice.h"
 #include "support/Files.h"
 
@@ -16,6 +19,9 @@ struct FormFixture {
     std::unique_ptr<TForm1> form;
 
     QString ExeDir() const { return dir.path() + u'/'; }
+    QString Home() const { return dir.path() + QStringLiteral("/home/"); }
+    // Where the window keeps a list at an end nobody could be asked about.
+    QString StateDir() const { return Home() + QStringLiteral(".local/state/velmora/"); }
     QString Ini() const { return ExeDir() + QStringLiteral("Velmora.ini"); }
 
     // Writes the settings file (lines joined with CR LF, as Windows-1251 bytes) before the window exists.
@@ -30,6 +36,11 @@ struct FormFixture {
     }
 
     TForm1& Create() {
+        QDir().mkpath(Home());
+        FolderEnvironment env = FolderEnvironment::FromProcess();
+        env.home = dir.path() + QStringLiteral("/home");
+        env.configHome = env.dataHome = env.cacheHome = env.stateHome = QString();
+        SetFolderEnvironmentForTesting(&env);
         SetExecutablePathForTesting(ExeDir() + QStringLiteral("velmora"));
         form = std::make_unique<TForm1>(std::make_unique<FakeOffice>(office));
         return *form;
@@ -37,5 +48,6 @@ struct FormFixture {
     ~FormFixture() {
         form.reset();
         SetExecutablePathForTesting(QString());
+        SetFolderEnvironmentForTesting(nullptr);
     }
 };

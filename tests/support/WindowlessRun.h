@@ -30,6 +30,7 @@ public:
     PdfSettings pdf;               // the PDF files asked for
     QString listFile;
     bool preview = false;
+    std::optional<std::pair<int, int>> selection; // the lines the editor's selection touches
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
@@ -67,6 +68,7 @@ public:
     QString ChosenPrinter() const override { return printer; }
     PdfSettings PdfOutput() const override { return pdf; }
     QString ListFile() const override { return listFile; }
+    std::optional<std::pair<int, int>> SelectedLines() const override { return selection; }
 };
 
 // A print run on its own: the fake view, the recording office, a pacing timer.

@@ -2,11 +2,28 @@
 
 #include "util/Exceptions.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
+#include <QUrl>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+
+namespace {
+
+// The first local file a drop carries; empty when it carries none.
+QString DroppedFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -32,7 +49,10 @@ QString TMemo::Text() const {
 
 void TMemo::SetText(const QString& text) {
     if (text.size() > Capacity)
-        throw EOutOfResources(QStringLiteral("Text exceeds memo capacity"));
+        throw EOutOfResources(QStringLiteral("Text exceeds memo capacity\nТекст не помещается в список: в нём %1 "
+                                             "знаков, а список вмещает не больше %2. Разделите список на части")
+                                  .arg(QLocale(QLocale::Russian).toString(qint64(text.size())),
+                                       QLocale(QLocale::Russian).toString(qint64(Capacity))));
     QString plain;
     plain.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -85,4 +105,47 @@ void TMemo::insertFromMimeData(const QMimeData* source) {
     text.replace(QChar::ParagraphSeparator, u'\n');
     textCursor().insertText(text);
     ensureCursorVisible();
+}
+
+std::optional<std::pair<int, int>> TMemo::SelectedLines() const {
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return std::nullopt;
+    const QTextDocument* doc = document();
+    const int start = cursor.selectionStart(), end = cursor.selectionEnd();
+    const QTextBlock first = doc->findBlock(start);
+    QTextBlock last = doc->findBlock(end);
+    if (last.position() == end && last.blockNumber() > first.blockNumber())
+        last = last.previous();
+    return std::make_pair(first.blockNumber(), last.blockNumber());
+}
+
+void TMemo::dragEnterEvent(QDragEnterEvent* event) {
+    if (OnFileDropped && !DroppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TMemo::dragMoveEvent(QDragMoveEvent* event) {
+    if (OnFileDropped && !DroppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TMemo::dropEvent(QDropEvent* event) {
+    const QString path = OnFileDropped ? DroppedFile(event->mimeData()) : QString();
+    if (path.isEmpty()) {
+        QPlainTextEdit::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop is over: the open may show boxes and dialogs of its own.
+    QMetaObject::invokeMethod(this, [this, path] {
+        if (OnFileDropped)
+            OnFileDropped(path);
+    }, Qt::QueuedConnection);
 }

@@ -3,6 +3,10 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -22,9 +26,21 @@ public:
     int LinesCount() const;
     QString Line(int index) const;
 
+    // The first and last line (0-based) that the selection touches; nothing without a selection.
+    // A selection that ends at the very start of a line (whole lines picked with Shift+Down)
+    // does not touch that line.
+    std::optional<std::pair<int, int>> SelectedLines() const;
+
+    // A file dropped on the editor (the first local file of the drop), instead of its name as
+    // text. Called from the drop event: it must not raise.
+    std::function<void(const QString& path)> OnFileDropped;
+
 protected:
     // Every break the user makes is a line break of the list: Shift+Enter and pasted line or
     // paragraph separators too.
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
