@@ -202,6 +202,11 @@ int main(int argc, char** argv) {
         struct EndBareOffice {
             QString profile;
             ~EndBareOffice() {
+                // Asked to quit first, so that it takes its pipes away; killed if it will not.
+                for (qint64 pid : office::ProcessesOnProfile(profile))
+                    ::kill(pid_t(pid), SIGTERM);
+                for (int i = 0; i < 100 && !office::ProcessesOnProfile(profile).isEmpty(); ++i)
+                    QThread::msleep(50);
                 for (qint64 pid : office::ProcessesOnProfile(profile))
                     ::kill(pid_t(pid), SIGKILL);
             }
