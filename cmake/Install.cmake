@@ -1,6 +1,7 @@
 # What an installed copy consists of; the Debian package (debian/) is made of this install.
 #   bin/velmora, lib/velmora/libvelmora-office.so (loaded on the office's first use),
-#   share/velmora/Velmora.doc (the sample template: its presence marks an installed copy), the menu
+#   share/velmora/Velmora.doc (the sample template: its presence marks an installed copy) and
+#   Velmora-markers.doc (the sample of the markers), the menu
 #   entry, the icons in the hicolor theme, the AppStream metainfo and the manual page in English
 #   and Russian.
 # Included after the executable and the template targets exist; GNUInstallDirs is already included.
@@ -12,7 +13,7 @@ target_compile_definitions(velmora_app PRIVATE VELMORA_APP_ID="${VELMORA_APP_ID}
 
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS velmora_office_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velmora)
-install(FILES ${velmora_template_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
+install(FILES ${velmora_template_out} ${velmora_markers_template_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
 install(FILES ${PROJECT_SOURCE_DIR}/data/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME ${VELMORA_APP_ID}.desktop)
 

@@ -34,6 +34,7 @@ private slots:
     void closesWithBoxOpen();
     void stopsTimedWaitOfRun();
     void duringAnOfficeCall();
+    void unwritableSettingsAskNothing();
 };
 
 void TstEndRequests::signalReachesWindowThread_data() {
@@ -155,6 +156,29 @@ void TstEndRequests::duringAnOfficeCall() {
     QVERIFY(!f.PrintRunInProgress());
     QCOMPARE(fx.office.calls.filter("SaveAs:").size(), 1);
     QVERIFY(fx.office.calls.contains("EndOffice"));
+}
+
+// A settings file that cannot be written (a folder in its place, for root as well): a signal's
+// close ends the program without a box nobody would answer.
+void TstEndRequests::unwritableSettingsAskNothing() {
+    FormFixture fx;
+    FakeBoxes boxes;
+    QVERIFY(QDir().mkdir(fx.Ini()));
+    TForm1& f = fx.Create();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    EndRequests requests([&f](EndRequest request) { return CloseForEndRequest(f, request); });
+    ::raise(SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 10000);
+    QVERIFY(boxes.shown.isEmpty());
+    // The close box still tells of it.
+    fx.form.reset();
+    FakeBoxes asked;
+    TForm1& g = fx.Create();
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(g.close());
+    QCOMPARE(asked.Texts("error").size(), 1);
 }
 
 VELMORA_TEST_MAIN(TstEndRequests)

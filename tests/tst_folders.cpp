@@ -29,6 +29,8 @@ private slots:
     void locate();
     void prepareFromNothing();
     void existingCopyIsKept();
+    void markersSampleCopiedBeside_data();
+    void markersSampleCopiedBeside();
     void runtimeFolder_data();
     void runtimeFolder();
     void privateTempFolder_data();
@@ -125,6 +127,45 @@ void TstFolders::existingCopyIsKept() {
     PrepareFolders(f);
     PrepareFolders(f);
     QCOMPARE(ReadBytes(f.templateDir + "Velmora.doc"), QByteArray("edited by the user"));
+}
+
+// The sample of the markers follows the default template's rule: copied once, beside it, never over
+// the user's own; without it the default template is copied alone.
+void TstFolders::markersSampleCopiedBeside_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("shipped");  // the sample of the markers lies beside the sample template
+    QTest::addColumn<bool>("userCopy"); // the user has a copy of it already
+    QTest::newRow("installed") << "installed" << true << false;
+    QTest::newRow("installed, the user's copy kept") << "installed" << true << true;
+    QTest::newRow("installed without it") << "installed" << false << false;
+    QTest::newRow("unwritable copy") << "plain" << true << false;
+}
+
+void TstFolders::markersSampleCopiedBeside() {
+    QFETCH(QString, layout);
+    QFETCH(bool, shipped);
+    QFETCH(bool, userCopy);
+    FolderTree t;
+    const QString exe = layout == "installed" ? t.MakeInstalled() : t.MakePlain();
+    const ProgramFolders f = LocateFolders(exe, t.Env(layout == "installed"));
+    QVERIFY(f.perUser);
+    const QString sample = QFileInfo(f.sampleTemplate).path() + "/Velmora-markers.doc";
+    if (shipped)
+        WriteBytes(sample, "markers sample");
+    if (userCopy) {
+        QVERIFY(QDir().mkpath(f.templateDir));
+        WriteBytes(f.templateDir + "Velmora-markers.doc", "edited by the user");
+    }
+    PrepareFolders(f);
+    PrepareFolders(f);
+    QCOMPARE(ReadBytes(f.templateDir + "Velmora.doc"), ReadBytes(f.sampleTemplate));
+    if (!shipped) {
+        QCOMPARE(QDir(f.templateDir).entryList(QDir::Files), QStringList{"Velmora.doc"});
+        return;
+    }
+    QCOMPARE(ReadBytes(f.templateDir + "Velmora-markers.doc"),
+             userCopy ? QByteArray("edited by the user") : QByteArray("markers sample"));
+    QVERIFY(Mode(f.templateDir + "Velmora-markers.doc") & S_IWUSR);
 }
 
 void TstFolders::runtimeFolder_data() {

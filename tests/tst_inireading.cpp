@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TstIniReading : public QObject, private IniFolder {
     Q_OBJECT
 private slots:
@@ -107,6 +109,11 @@ void TstIniReading::readingMissingFile() {
     QVERIFY(!QFile::exists(ini_)); // reading never creates the file
     // A folder in its place reads like a missing file.
     QVERIFY(QDir().mkdir(ini_));
+    QCOMPARE(ReadIniString(ini_, "ANY", "Etalon"), QString());
+    QCOMPARE(ReadIniInteger(ini_, "DELAY", "Mode"), -1);
+    // So does a pipe, without waiting for a writer that never comes.
+    QVERIFY(QDir().rmdir(ini_));
+    QCOMPARE(::mkfifo(QFile::encodeName(ini_).constData(), 0600), 0);
     QCOMPARE(ReadIniString(ini_, "ANY", "Etalon"), QString());
     QCOMPARE(ReadIniInteger(ini_, "DELAY", "Mode"), -1);
 }

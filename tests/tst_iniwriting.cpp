@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 class TstIniWriting : public QObject, private IniFolder {
@@ -36,7 +38,7 @@ private slots:
     void failedWriteKeepsOldFile();
     void protectedFileIsNotReplaced_data();
     void protectedFileIsNotReplaced();
-    void symlinkTargetIsUpdated();
+    void linkIsReplacedNotWrittenThrough();
 };
 
 void TstIniWriting::init() { FreshIniFolder(); }
@@ -267,6 +269,7 @@ void TstIniWriting::failedWrite_data() {
     QTest::newRow("path under a regular file") << "plain/Velmora.ini" << false;
     QTest::newRow("missing folder") << "nowhere/Velmora.ini" << false;
     QTest::newRow("a folder in its place") << "Velmora.ini" << true;
+    QTest::newRow("a pipe in its place") << "pipe/Velmora.ini" << true;
 }
 
 void TstIniWriting::failedWrite() {
@@ -275,8 +278,12 @@ void TstIniWriting::failedWrite() {
     QFETCH(bool, makeFolder);
     WriteBytes(dir_->filePath("plain"), "x");
     const QString path = dir_->filePath(relative);
-    if (makeFolder)
+    if (makeFolder && relative.startsWith("pipe/")) {
+        QVERIFY(QDir().mkdir(dir_->filePath("pipe")));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); // never waited on
+    } else if (makeFolder) {
         QVERIFY(QDir().mkdir(path));
+    }
     try {
         WriteIniInteger(path, "DELAY", "Mode", 1);
         QFAIL("no error raised");
@@ -329,16 +336,20 @@ void TstIniWriting::protectedFileIsNotReplaced() {
     QVERIFY(Leftovers(dir_->path()).isEmpty());
 }
 
-void TstIniWriting::symlinkTargetIsUpdated() {
+// A link at the settings file's place is replaced by the file, never written through: the file
+// it points to keeps its bytes. What the link led to is read, so no setting is lost.
+void TstIniWriting::linkIsReplacedNotWrittenThrough() {
     const QString real = dir_->filePath("real.ini");
-    WriteBytes(real, "[ANY]\r\nEtalon=old\r\n");
+    WriteBytes(real, "[ANY]\r\nEtalon=old\r\nListName=list.dat\r\n");
     QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     const QFileDevice::Permissions bits = QFile::permissions(real);
     QVERIFY(QFile::link(real, ini_));
     WriteIniString(ini_, "ANY", "Etalon", "new");
-    QVERIFY(QFileInfo(ini_).isSymLink());
-    QCOMPARE(ReadBytes(real), QByteArray("[ANY]\r\nEtalon=new\r\n"));
+    QVERIFY(!QFileInfo(ini_).isSymLink());
+    QCOMPARE(ReadBytes(ini_), QByteArray("[ANY]\r\nEtalon=new\r\nListName=list.dat\r\n"));
+    QCOMPARE(ReadBytes(real), QByteArray("[ANY]\r\nEtalon=old\r\nListName=list.dat\r\n"));
     QCOMPARE(QFile::permissions(real), bits);
+    QVERIFY(Leftovers(dir_->path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstIniWriting)

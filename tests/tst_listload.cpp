@@ -147,6 +147,29 @@ void TstListLoad::encodings_data() {
                                    << QByteArray("a\xC0\xAF");
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("н\u00A0Ђ")
                                        << cp << QByteArray("\xED\xA0\x80");
+    // UTF-8 is what decodes and encodes back to the very bytes; a character that stands for
+    // broken text in the file itself is no sign of broken UTF-8.
+    QTest::newRow("U+FFFD written in UTF-8") << "\xEF\xBF\xBD " + ivanov + "\r\n"
+                                              << QStringLiteral("\uFFFD Иванов\r\n") << utf8
+                                              << "\xEF\xBF\xBD " + ivanov + "\r\n";
+    QTest::newRow("U+FFFD after a byte-order mark") << "\xEF\xBB\xBF" + ivanov + "\xEF\xBF\xBD"
+                                                    << QStringLiteral("Иванов\uFFFD") << bom
+                                                    << "\xEF\xBB\xBF" + ivanov + "\xEF\xBF\xBD";
+    QTest::newRow("U+FFFD beside a broken sequence") << QByteArray("\xEF\xBF\xBD\xC0\xAF")
+                                                     << DecodeCp1251("\xEF\xBF\xBD\xC0\xAF") << cp
+                                                     << QByteArray("\xEF\xBF\xBD\xC0\xAF");
+    QTest::newRow("a second byte-order mark") << "\xEF\xBB\xBF\xEF\xBB\xBF" + ivanov
+                                              << QStringLiteral("\uFEFFИванов") << bom
+                                              << "\xEF\xBB\xBF\xEF\xBB\xBF" + ivanov;
+    QTest::newRow("overlong zero (modified UTF-8)") << ivanov + "\xC0\x80" << DecodeCp1251(ivanov + "\xC0\x80") << cp
+                                                    << ivanov + "\xC0\x80";
+    QTest::newRow("overlong three-byte form") << ivanov + "\xE0\x80\xAF" << DecodeCp1251(ivanov + "\xE0\x80\xAF")
+                                              << cp << ivanov + "\xE0\x80\xAF";
+    QTest::newRow("surrogate pair in CESU-8") << ivanov + "\xED\xA0\xBD\xED\xB8\x80"
+                                              << DecodeCp1251(ivanov + "\xED\xA0\xBD\xED\xB8\x80") << cp
+                                              << ivanov + "\xED\xA0\xBD\xED\xB8\x80";
+    QTest::newRow("cut inside the last character") << ivanov + "\xD0" << DecodeCp1251(ivanov + "\xD0") << cp
+                                                   << ivanov + "\xD0";
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << DecodeCp1251("\xF4\x90\x80\x80") << cp
                                      << QByteArray("\xF4\x90\x80\x80");
 }

@@ -76,12 +76,14 @@ void TstPrintList::blankAndTabLines() {
     };
     f.SpeedButton4Click();
     // Blank lines count in the percentage but get neither a merge nor a wait; a tab is not blank.
-    QCOMPARE(Opens(fx.office), (QStringList{"A", "\t", "B"}));
+    // It separates two empty columns: the first, which "@1" stands for and which names the
+    // person, is empty.
+    QCOMPARE(Opens(fx.office), (QStringList{"A", "", "B"}));
     QCOMPARE(gauge, (QList<int>{0, 60, 80}));
     QCOMPARE(selected, (QList<int>{0, 3, 4}));
     QCOMPARE(fx.boxes.Texts("message"),
              (QStringList{"По окончанию печати для : \"A\" нажмите кнопку Ok",
-                          "По окончанию печати для : \"\t\" нажмите кнопку Ok",
+                          "По окончанию печати для : \"\" нажмите кнопку Ok",
                           "По окончанию печати для : \"B\" нажмите кнопку Ok", "Список исчерпан"}));
 }
 

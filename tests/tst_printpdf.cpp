@@ -268,6 +268,22 @@ private slots:
         QCOMPARE(PageTexts(Folder() + QStringLiteral("/Поздравления.pdf")), (QStringList{"Greeting 3", "Greeting 4"}));
     }
 
+    // Column 1 names the person's file; a line the template's markers find lacking is left out
+    // and the others keep their own names, the second of two people of one name included.
+    void columnsAndLinesLeftOut() {
+        WindowlessRun r;
+        r.office.templateText = QStringLiteral("Дорогой @1 из @2!");
+        r.view.editor = {"Иванов;Москва", "Петров", "# заметка", "Иванов;Тверь"};
+        r.view.pdf = {true, Folder(), true, true};
+        r.run.Execute();
+        QVERIFY2(r.boxes.Texts(QStringLiteral("confirm")).filter(QStringLiteral("Пропустить эти строки")).size() == 1,
+                 qPrintable(r.boxes.shown.join(u'\n')));
+        QCOMPARE(r.office.pdfTitles, (QStringList{"Иванов", "Иванов"}));
+        QCOMPARE(Entries(Folder()), (QStringList{"Иванов (2).pdf", "Иванов.pdf", "Поздравления.pdf"}));
+        QCOMPARE(PageTexts(Folder() + QStringLiteral("/Поздравления.pdf")), (QStringList{"Greeting 1", "Greeting 2"}));
+        QCOMPARE(PageTexts(Folder() + QStringLiteral("/Иванов (2).pdf")), QStringList{"Greeting 2"});
+    }
+
     // Files only: the print button during the run asks to stop, as with timer pacing.
     void stopQuestionDuringFilesOnly() {
         WindowlessRun r;

@@ -9,6 +9,7 @@
 #include "util/Exceptions.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 class TstPrintRun : public QObject {
     Q_OBJECT
@@ -19,6 +20,8 @@ private slots:
     void runWithoutWindow();
     void placeKept_data();
     void placeKept();
+    void stopDuringRepaint_data();
+    void stopDuringRepaint();
     void placeThatCannotBeKeptAskedFirst_data();
     void placeThatCannotBeKeptAskedFirst();
 };
@@ -139,6 +142,58 @@ void TstPrintRun::placeKept() {
         if (c.startsWith(QStringLiteral("Replace:")))
             begun << c.mid(QStringLiteral("Replace:@1->").size());
     QCOMPARE(placeAtOpen, begun);
+}
+
+void TstPrintRun::stopDuringRepaint_data() {
+    QTest::addColumn<int>("pacing");
+    QTest::addColumn<QString>("input"); // what comes while the gauge repaints before the second name
+    QTest::addColumn<QStringList>("merged");
+    QTest::addColumn<int>("place");     // the line kept to go on from
+    QTest::newRow("timer, stop confirmed") << 1 << "stop" << QStringList{"A"} << 2;
+    QTest::newRow("user's OK, stop confirmed") << 0 << "stop" << QStringList{"A"} << 2;
+    QTest::newRow("timer, stop declined") << 1 << "stop declined" << QStringList{"A", "B", "C"} << 0;
+    QTest::newRow("timer, window closed") << 1 << "close" << QStringList{"A"} << 2;
+    QTest::newRow("user's OK, window closed") << 0 << "close" << QStringList{"A"} << 2;
+}
+
+// The print button pressed, or the window closed, while the gauge repaints for the next name:
+// that name is not begun, and the run goes on from it next time.
+void TstPrintRun::stopDuringRepaint() {
+    QFETCH(int, pacing);
+    QFETCH(QString, input);
+    QFETCH(QStringList, merged);
+    QFETCH(int, place);
+    WindowlessRun r;
+    r.view.editor = QStringList{"A", "B", "C"};
+    r.view.pacing = pacing;
+    r.boxes.confirmAnswers = {true, input != "stop declined"}; // "Печатаем ?", then "Прервать печать ?"
+    bool sent = false;
+    r.view.onProgress = [&](int percent) {
+        if (percent != 33 || sent)
+            return;
+        sent = true;
+        // Handled by the repaint's own turn of the event loop, before the name's merge.
+        QTimer::singleShot(0, [&] {
+            if (input == "close")
+                r.run.StopForClose();
+            else
+                r.run.Execute();
+        });
+    };
+    r.run.Execute();
+    QVERIFY(sent);
+    QCOMPARE(Opens(r.office), merged);
+    QCOMPARE(r.view.place.line, place);
+    QCOMPARE(r.view.place.list, ListFingerprint(r.view.editor));
+    if (input == "stop") {
+        QCOMPARE(r.boxes.Texts("confirm"), (QStringList{"Печатаем ?", "Прервать печать ?"}));
+        QCOMPARE(r.boxes.Texts("message").last(), QStringLiteral("Печать прервана"));
+    }
+    if (merged.size() < 3)
+        QVERIFY(!r.view.log.contains(QStringLiteral("highlight 1"))); // not even highlighted
+    QCOMPARE(r.office.calls.last(), QStringLiteral("Visible=0"));
+    QVERIFY(!r.run.Running());
+    QVERIFY(!r.view.timer.Enabled());
 }
 
 // A settings file that takes no place is told before the first name: OK prints the list without

@@ -8,7 +8,6 @@
 #include "files/Settings.h"
 #include "inputs/ListCommands.h"
 #include "inputs/TemplateCommands.h"
-#include "office/LockFiles.h"
 #include "os/ExePath.h"
 #include "os/Folders.h"
 #include "printing/Pacing.h"
@@ -26,6 +25,7 @@
 #include "util/Text.h"
 
 #include <QCheckBox>
+#include <cstdio>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -68,6 +68,7 @@ void TForm1::FormCreate() {
     } catch (...) {
         folderError = std::current_exception();
     }
+    tempDocument_ = std::make_unique<office::TemporaryDocument>(folders.tempDir);
     OD1.InitialDir = folders.dialogDir;
     OD2.InitialDir = folders.dialogDir;
     SD1.InitialDir = folders.dialogDir;
@@ -150,7 +151,8 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     WordApplication1.Disconnect();
     WordApplication1.EndOffice(); // ours alone: nothing of the user's runs in it
     // With its lock and the office's work files: nothing of a print stays behind.
-    office::RemoveTemporaryDocument(folders.tempDir + QString::fromLatin1(TempDocumentName));
+    if (tempDocument_)
+        tempDocument_->Remove();
     if (firstError) {
         QString text = ExceptionMessage(firstError);
         // The library's words, then what happened in the user's.
@@ -161,7 +163,12 @@ void TForm1::FormCloseQuery(bool& CanClose) {
                 text += u'\n' + SettingsNotSavedLine(e.SystemError());
         } catch (...) {
         }
-        ShowErrorBox(text);
+        // An end that nobody can answer (a signal, a session's end that lets nobody be asked)
+        // must not wait behind a box: the words go where the session keeps them.
+        if (endingUnasked_)
+            std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
+        else
+            ShowErrorBox(text);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/FileDialogs.h"
 #include "os/Folders.h"
 #include "ui/Form.h"
+#include "office/TemporaryDocument.h"
 #include "office/Word.h"
 #include "printing/Merge.h"
 #include "printing/PrintRun.h"
@@ -212,6 +213,7 @@ private:
     void ForgetFinishedPlace();
     bool KeepPlace(const RunPlace& place) override;
     QString PlaceFileName() const override;
+    QString TemporaryDocumentPath() const;
     QString ChosenPrinter() const override;
     PdfSettings PdfOutput() const override;
     QString ListFile() const override;
@@ -237,6 +239,8 @@ private:
     QSet<QString> toldPathProblems_;
     // The places of runs in the settings file, written at every name.
     std::unique_ptr<RunPlaceStore> places_;
+    // This copy's temporary document (another copy in the folder has one of its own).
+    std::unique_ptr<office::TemporaryDocument> tempDocument_;
     // Settings the window keeps for the features that use them.
     PdfSettings pdfSettings_;
     std::optional<QRect> sampleGeometry_;

@@ -26,8 +26,12 @@ QStringList TForm1::ListLines() const {
 QString TForm1::TemplateText() const { return Edit1->text(); }
 
 MergeOptions TForm1::CurrentMergeOptions() const {
-    return {Edit1->text(), folders.tempDir + QString::fromLatin1(TempDocumentName), CheckBox1->isChecked(),
+    return {Edit1->text(), TemporaryDocumentPath(), CheckBox1->isChecked(),
             CheckBox2->isChecked()};
+}
+
+QString TForm1::TemporaryDocumentPath() const {
+    return tempDocument_ ? tempDocument_->Path() : folders.tempDir + office::TemporaryDocumentName(1);
 }
 
 int TForm1::PacingChoice() const { return RadioGroup1->ItemIndex(); }

@@ -14,6 +14,8 @@
 #include "os/InstanceLock.h"
 #include "office/Office.h"
 #include "office/OfficeCall.h"
+#include "office/OfficeInstance.h"
+#include "office/TemporaryDocument.h"
 #include "ui/images/Pictures.h"
 
 #include <QDir>
@@ -119,6 +121,11 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
         bool closed = true;
         RunGuarded([&] { closed = CloseForEndRequest(Form1, request); });
         return closed;
+    });
+    // The display gone, Qt ends the program at once: nothing of a print is to stay behind.
+    const DisplayLossWatch displayLoss([] {
+        office::EndLiveOffices(std::chrono::milliseconds(500));
+        office::RemoveLiveTemporaryDocuments();
     });
     Form1.show();
     RunGuarded([&Form1] { Form1.OfferKeptList(); });

@@ -22,7 +22,7 @@ FileTurn::FileTurn(const QString& path, int flags) {
     const QByteArray name = QFile::encodeName(path);
     const auto giveUp = std::chrono::steady_clock::now() + kTurnBound;
     for (;;) {
-        fd_ = ::open(name.constData(), flags | O_CLOEXEC | O_NOFOLLOW);
+        fd_ = ::open(name.constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); // a pipe there is not waited on
         if (fd_ < 0)
             return;
         struct stat st;

@@ -150,13 +150,19 @@ Location Find(const QByteArray& data, const QString& section, const QString& key
     return loc;
 }
 
-// False with errno set when the file cannot be read (a folder in its place gives EISDIR).
+// False with errno set when the file cannot be read (a folder in its place gives EISDIR). A pipe
+// or a device in its place is no settings file: it is not waited on.
 bool ReadWholeFile(const QString& file, QByteArray& data) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     data.clear();
     struct stat st;
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
         data.reserve(qsizetype(st.st_size));
     char buffer[65536];

@@ -50,7 +50,8 @@ void IniValueInPlace::Write(const QString& value) {
 }
 
 bool IniValueInPlace::WriteInPlace(const QByteArray& bytes) {
-    Descriptor file{::open(QFile::encodeName(file_).constData(), O_RDWR | O_CLOEXEC)};
+    // Never through a link: the whole write below puts the file in the link's place instead.
+    Descriptor file{::open(QFile::encodeName(file_).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
     if (file.fd < 0)
         return false;
     struct stat st;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -107,8 +108,15 @@ constexpr QByteArrayView kBom("\xEF\xBB\xBF");
 constexpr QByteArrayView kBomLE("\xFF\xFE");
 constexpr QByteArrayView kBomBE("\xFE\xFF");
 
+// The text of UTF-8 bytes, a byte-order mark at their start kept as a character: it is text of
+// the file's when the mark proper has been taken off already.
+QString DecodeUtf8(QByteArrayView bytes) {
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    return decode(bytes);
+}
+
 // Bytes that decode as UTF-8 and encode back to themselves.
-bool RoundTripsAsUtf8(QByteArrayView bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+bool RoundTripsAsUtf8(QByteArrayView bytes) { return DecodeUtf8(bytes).toUtf8() == bytes; }
 
 bool IsAscii(QByteArrayView bytes) {
     for (const char c : bytes)
@@ -274,7 +282,7 @@ ListText ReadListBytes(QByteArrayView bytes) {
     } else if ((bom || !IsAscii(body)) && RoundTripsAsUtf8(body)) {
         // Plain ASCII reads the same either way and stays Windows-1251.
         read.format.encoding = bom ? ListEncoding::Utf8WithBom : ListEncoding::Utf8;
-        decoded = QString::fromUtf8(body);
+        decoded = DecodeUtf8(body);
     } else {
         decoded = DecodeCp1251(bytes);
     }

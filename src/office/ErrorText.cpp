@@ -70,6 +70,7 @@ QString While(Operation op) {
     case Operation::HidingWindow: return QStringLiteral("при скрытии своего окна");
     case Operation::LookingAtWindow: return QStringLiteral("при проверке своего окна");
     case Operation::ReadingTable: return QStringLiteral("при чтении таблицы");
+    case Operation::Searching: return QStringLiteral("при поиске меток в документе");
     }
     return {};
 }

@@ -29,6 +29,7 @@ enum class Operation {
     HidingWindow,
     LookingAtWindow,
     ReadingTable,    // a spreadsheet opened as a list: the document kinds then speak of the table
+    Searching, // for the markers a template holds
 };
 
 enum class Failure {

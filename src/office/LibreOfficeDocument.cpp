@@ -38,6 +38,7 @@ QString JobFileName(const QString& title) {
 } // namespace
 
 void LibreOfficeServer::ClearLockBeside(const QString& path) {
+    RemoveLinksAt(path);
     LockOwner holder;
     if (ClearStaleLock(path, Profile(), &holder) != LockState::HeldLive)
         return;

@@ -65,6 +65,8 @@ public:
         : server_(&server), doc_(doc), kept_(kept) {}
 
     bool ReplaceFirst(const QString& findText, const QString& replaceWith) override;
+    QStringList FindAll(const QString& pattern) override;
+    int ReplaceAll(const QString& pattern, const std::function<QString(const QString&)>& valueOf) override;
     void SaveAs(const QString& path) override;
     void ExportPdf(const QString& path, const QString& title) override;
     void PrintOut(const QString& jobTitle) override;
@@ -123,6 +125,7 @@ public:
     void Disconnect() noexcept override;
     void EndOffice() noexcept override;
     std::shared_ptr<IOfficeDocument> Open(const QString& path) override;
+    QStringList FindInDocument(const QString& path, const QString& pattern) override;
     std::shared_ptr<IOfficeDocument> ActiveDocument() override;
     bool Visible() override;
     void SetVisible(bool visible) override;
@@ -161,8 +164,9 @@ public:
     void Print(LibreOfficeDocument& doc, const QString& jobTitle);
     // Counts a job printed or rendered by the office now running, towards its recycling.
     void Printed();
-    // Before the office writes `path`: a lock beside it that no running office holds is
-    // removed; one of a live office of the user's is told (and raised).
+    // Before the office writes `path`: a link at its place or its lock's, and a lock beside it
+    // that no running office holds, are removed; one of a live office of the user's is told
+    // (and raised).
     void ClearLockBeside(const QString& path);
     void Closed(LibreOfficeDocument* doc) {
         if (active_.lock().get() == doc)

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace office {
@@ -28,7 +30,7 @@ QString ProfileOfUrl(const QString& url) { return CleanLocal(QUrl::fromEncoded(u
 
 // The profile an office process runs on: the one its arguments name, else its user's default.
 QString ProfileOfProcess(const RunningProcess& p) {
-    static const QByteArray option = "-env:UserInstallation=";
+    constexpr QByteArrayView option("-env:UserInstallation=");
     for (const QByteArray& arg : p.arguments)
         if (arg.startsWith(option))
             return ProfileOfUrl(QString::fromUtf8(arg.mid(option.size())));
@@ -47,10 +49,46 @@ bool IsOffice(const RunningProcess& p) {
     return !p.arguments.isEmpty() && QFileInfo(QFile::decodeName(p.arguments.first())).fileName() == u"soffice.bin";
 }
 
-// A work file of the office: "lu" and letters or digits, ".tmp".
-const QRegularExpression& WorkFileName() {
-    static const QRegularExpression re(QStringLiteral("^lu[0-9A-Za-z_]+\\.tmp$"));
-    return re;
+// A work file of the office: "lu" and letters or digits, ".tmp". (Without a static object: this
+// also runs at exit, when those made during the run are gone.)
+bool IsWorkFileName(const QString& name) {
+    if (name.size() <= 6 || !name.startsWith(u"lu") || !name.endsWith(u".tmp"))
+        return false;
+    for (qsizetype i = 2; i < name.size() - 4; ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'))
+            return false;
+    }
+    return true;
+}
+
+// What stands at a path, the path itself looked at (a link is not followed).
+enum class Entry { None, File, Link, Other };
+
+Entry EntryAt(const QString& path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Entry::None;
+    return S_ISLNK(st.st_mode) ? Entry::Link : S_ISREG(st.st_mode) ? Entry::File : Entry::Other;
+}
+
+// The start of a lock file, read without following a link and without waiting on a pipe.
+QByteArray LockContent(const QString& lock) {
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray content;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        content.resize(4096);
+        ssize_t n;
+        do
+            n = ::read(fd, content.data(), size_t(content.size()));
+        while (n < 0 && errno == EINTR);
+        content.resize(n > 0 ? n : 0);
+    }
+    ::close(fd);
+    return content;
 }
 
 } // namespace
@@ -101,11 +139,18 @@ bool OfficeRunsOnProfile(const QString& profileFolder) {
 
 LockState ClearStaleLock(const QString& document, const QString& ourProfile, LockOwner* owner) {
     const QString lock = LockFileOf(document);
-    QFile file(lock);
-    if (!file.exists())
+    switch (EntryAt(lock)) {
+    case Entry::None:
         return LockState::None;
-    const LockOwner holder = file.open(QIODevice::ReadOnly) ? ParseLock(file.read(4096)) : LockOwner();
-    file.close();
+    case Entry::Link:
+        // No office makes its lock a link: one planted there would have it write through it.
+        QFile::remove(lock);
+        return LockState::None;
+    case Entry::File:
+    case Entry::Other:
+        break;
+    }
+    const LockOwner holder = ParseLock(LockContent(lock));
     // An office on another machine cannot write here now that the file is ours again; an office
     // of this machine holds it only while it runs.
     if (holder.host == HostName() && OfficeRunsOnProfile(holder.profile)) {
@@ -119,8 +164,21 @@ LockState ClearStaleLock(const QString& document, const QString& ourProfile, Loc
     return LockState::None;
 }
 
+void RemoveLinksAt(const QString& document) noexcept {
+    try {
+        for (const QString& path : {document, LockFileOf(document)})
+            if (EntryAt(path) == Entry::Link)
+                QFile::remove(path); // the link itself, never what it points to
+    } catch (...) {
+    }
+}
+
 QStringList OfficeWorkFiles(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(WorkFileName());
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsWorkFileName(name))
+            names << name;
+    return names;
 }
 
 void RemoveWriteLeftovers(const QString& document, const QStringList& before, const QString& ourProfile) noexcept {
@@ -143,10 +201,12 @@ void RemoveWriteLeftovers(const QString& document, const QStringList& before, co
     }
 }
 
-void RemoveTemporaryDocument(const QString& document) noexcept {
+void RemoveTemporaryDocument(const QString& document, bool alone) noexcept {
     try {
         QFile::remove(document);
         ClearStaleLock(document, QString());
+        if (!alone)
+            return;
         const QString folder = QFileInfo(document).path();
         for (const QString& name : OfficeWorkFiles(folder))
             QFile::remove(folder + u'/' + name);

@@ -30,8 +30,14 @@ enum class LockState {
 };
 
 // Clears a lock beside `document` that no running office holds (a crashed office's, or one
-// written on another machine). `owner` gets who holds a live one.
+// written on another machine, or a link, which no office makes). `owner` gets who holds a live
+// one. The lock is read without following a link or waiting on a pipe.
 LockState ClearStaleLock(const QString& document, const QString& ourProfile, LockOwner* owner = nullptr);
+
+// Before the office writes `document`: a symbolic link at its place or at its lock's is removed,
+// so that the office makes new files there instead of writing over what the links point to.
+// Never raises.
+void RemoveLinksAt(const QString& document) noexcept;
 
 // The office's work files in a folder (lu*.tmp), by name.
 QStringList OfficeWorkFiles(const QString& folder);
@@ -41,7 +47,8 @@ QStringList OfficeWorkFiles(const QString& folder);
 void RemoveWriteLeftovers(const QString& document, const QStringList& before, const QString& ourProfile) noexcept;
 
 // At closing: the temporary document goes with its lock (unless another office has it open)
-// and the office's work files beside it. Never raises.
-void RemoveTemporaryDocument(const QString& document) noexcept;
+// and, when no other copy of the program uses the folder (`alone`), the office's work files
+// beside it: another copy's office may be writing its own there. Never raises.
+void RemoveTemporaryDocument(const QString& document, bool alone = true) noexcept;
 
 } // namespace office

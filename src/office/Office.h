@@ -24,6 +24,13 @@ public:
     // Replaces the first occurrence of findText in the main text (body and its tables,
     // nested tables included; not frames, text boxes, headers, footers or notes). True when found.
     virtual bool ReplaceFirst(const QString& findText, const QString& replaceWith) = 0;
+    // Every text that the regular expression `pattern` (the office's, any case) matches in the
+    // main text, in the order of the text: what a template holds, learnt without changing it.
+    virtual QStringList FindAll(const QString& pattern) = 0;
+    // Replaces every match of `pattern` in the main text by valueOf(the matched text), each
+    // taking the formatting of its first character; returns how many it replaced. `valueOf` runs
+    // on another thread while the call lasts: it must hold its own copy of what it reads.
+    virtual int ReplaceAll(const QString& pattern, const std::function<QString(const QString&)>& valueOf) = 0;
     // Saves in Word 97 format, replacing an existing file.
     virtual void SaveAs(const QString& path) = 0;
     // Writes the document as it is now as a PDF at `path` (its fonts embedded, `title` the PDF's
@@ -54,6 +61,10 @@ public:
     virtual void EndOffice() noexcept = 0;
     // Opens a document hidden and read-only; it becomes the active document. Raises OfficeError.
     virtual std::shared_ptr<IOfficeDocument> Open(const QString& path) = 0;
+    // The texts that `pattern` matches in the main text of the document at `path` (see
+    // IOfficeDocument::FindAll): opened as Open opens it and closed again, so that a template
+    // kept loaded between names stays loaded for the first. Raises OfficeError.
+    virtual QStringList FindInDocument(const QString& path, const QString& pattern) = 0;
     // The document opened last and not yet closed (nullptr when none).
     virtual std::shared_ptr<IOfficeDocument> ActiveDocument() = 0;
     // Whether the office's window is shown; showing applies to the open documents and those opened later.

@@ -58,11 +58,7 @@ std::uint32_t StableHash(const QByteArray& bytes) {
 std::mutex g_liveMutex;
 std::set<OfficeInstance*> g_live;
 
-void EndLiveOfficesAtExit() {
-    std::lock_guard lock(g_liveMutex);
-    for (OfficeInstance* instance : g_live)
-        instance->End(std::chrono::milliseconds(500));
-}
+void EndLiveOfficesAtExit() { EndLiveOffices(std::chrono::milliseconds(500)); }
 
 void Register(OfficeInstance* instance) {
     static std::once_flag hooked;
@@ -226,6 +222,12 @@ bool OfficeCanShowWindows() {
     return Set("DISPLAY") || (Set("WAYLAND_DISPLAY") && ::access(kGtk3Plugin, R_OK) == 0);
 }
 
+void EndLiveOffices(std::chrono::milliseconds grace) noexcept {
+    std::lock_guard lock(g_liveMutex);
+    for (OfficeInstance* instance : g_live)
+        instance->End(grace);
+}
+
 QString CacheFolder() { return QDir::cleanPath(UserCacheFolder(CurrentFolderEnvironment())); }
 
 QString PipeName(const QString& profileFolder) {
@@ -255,7 +257,7 @@ OfficeInstance::OfficeInstance(bool offline, bool prints) : wantOffline_(offline
         if (!MakeFolder(slot))
             continue;
         const int fd = ::open(QFile::encodeName(slot + QStringLiteral("/lock")).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -33,6 +33,10 @@
 
 namespace office {
 
+// Ends every office this program runs now (as each instance's End), for a program that ends
+// without closing its window. Never raises.
+void EndLiveOffices(std::chrono::milliseconds grace) noexcept;
+
 // Whether an office of ours can show a window in this session: an X display (X11 or XWayland),
 // or a Wayland display and the office's GTK 3 plug-in.
 bool OfficeCanShowWindows();

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -71,6 +72,11 @@ public:
     virtual std::optional<bool> WindowVisible(SessionDocument& doc) = 0;
     virtual void SetWindowVisible(SessionDocument& doc, bool visible) = 0;
     virtual bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) = 0;
+    // The matches of a regular expression in the main text, and every one of them replaced (see
+    // IOfficeDocument::FindAll and ReplaceAll).
+    virtual QStringList FindAll(SessionDocument& doc, const QString& pattern) = 0;
+    virtual int ReplaceAll(SessionDocument& doc, const QString& pattern,
+                           const std::function<QString(const QString&)>& valueOf) = 0;
     // Saves the document as `url`, which it then is; or, `copy`, writes it there and it stays
     // what and where it was.
     virtual void StoreAs(SessionDocument& doc, const QString& url, bool copy = false) = 0;

@@ -71,6 +71,12 @@ bool TWordFind::Execute(const QString& FindText, const QString& ReplaceWith, int
     return doc.ReplaceFirst(FindText, ReplaceWith);
 }
 
+QStringList TWordFind::Found(const QString& Pattern) { return doc_.Doc().FindAll(Pattern); }
+
+int TWordFind::ExecuteAll(const QString& Pattern, const std::function<QString(const QString&)>& ReplaceWith) {
+    return doc_.Doc().ReplaceAll(Pattern, ReplaceWith);
+}
+
 void TWordDocument::SaveAs(const QString& FileName) { Doc().SaveAs(FileName); }
 void TWordDocument::ExportPdf(const QString& FileName, const QString& Title) { Doc().ExportPdf(FileName, Title); }
 void TWordDocument::PrintOut(const QString& JobTitle) { Doc().PrintOut(JobTitle); }

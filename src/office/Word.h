@@ -4,6 +4,8 @@
 #include "office/Office.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class TWordApplication;
@@ -39,6 +41,11 @@ public:
     std::shared_ptr<IOfficeDocument> ActiveDocument();
     bool Visible();
     void SetVisible(bool visible);
+    // The texts the pattern matches in the main text of the document at FileName, which is
+    // opened and closed again (see IOfficeServer::FindInDocument).
+    QStringList FindInDocument(const QString& FileName, const QString& Pattern) {
+        return server_->FindInDocument(FileName, Pattern);
+    }
     // The queue the print jobs go to ("" for the print server's default), and the check that it
     // exists (see IOfficeServer); neither connects to the office.
     void ChoosePrinter(const QString& queue) { server_->ChoosePrinter(queue); }
@@ -67,6 +74,11 @@ public:
     explicit TWordFind(TWordDocument& doc) : doc_(doc) {}
     // Replace = wdReplaceOne replaces the first occurrence. True when found.
     bool Execute(const QString& FindText, const QString& ReplaceWith, int Replace);
+    // With wildcards: every text the pattern matches, nothing replaced.
+    QStringList Found(const QString& Pattern);
+    // With wildcards and wdReplaceAll: every match replaced by what ReplaceWith gives for its
+    // text; how many were replaced.
+    int ExecuteAll(const QString& Pattern, const std::function<QString(const QString&)>& ReplaceWith);
 
 private:
     TWordDocument& doc_;

@@ -121,12 +121,21 @@ bool UnoSession::Restore(SessionDocument& doc) {
             k.undo->undo();
             k.viewMoved = true; // undoing puts the cursor where the change was
         }
+        // The steps of several replaces counted with one question, rather than one a step.
+        if (k.replacedMore) {
+            const sal_Int32 steps = k.undo->getAllUndoActionTitles().getLength();
+            if (steps >= kMaxUndoSteps)
+                return false;
+            for (sal_Int32 i = 0; i < steps; ++i)
+                k.undo->undo();
+        }
         for (int step = 0; k.undo->isUndoPossible(); ++step) {
             if (step == kMaxUndoSteps)
                 return false;
             k.undo->undo();
         }
         k.replaced = false;
+        k.replacedMore = false;
         PutBackProperties(k);
         if (before != k.pages) {
             // Laid out again at once, and the counts of pages and words as loaded: a store made

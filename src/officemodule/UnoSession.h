@@ -9,6 +9,7 @@
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -20,9 +21,11 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/DateTime.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/PrintJobEvent.hpp>
 #include <com/sun/star/view/XPrintJobListener.hpp>
@@ -137,12 +140,23 @@ struct KeptState {
     // The document is as it was loaded; or changed by a replace since.
     bool pristine = true;
     bool replaced = false;
+    bool replacedMore = false; // more than one replace, each a step to undo
     // Where the first replace found the marker, with the text around it before the replace, so
     // that the next name needs no search.
     QString marker;
     Reference<css::text::XTextCursor> place;
     Reference<css::text::XText> container;
     OUString containerText;
+    // What the last replace of a pattern learnt of its matches while the document was as loaded:
+    // given back to that state, the same search finds the same matches, so the next name asks
+    // the office only for each match and its new text.
+    struct Match {
+        bool main = false;  // in the main text
+        bool split = false; // its formatting changes inside it
+        OUString text;
+    };
+    QString matchesOf; // the pattern
+    std::vector<Match> matches;
 };
 
 // The interfaces of one document, each asked for once: a second question would be a message.
@@ -159,6 +173,13 @@ struct DocumentParts {
     bool frameKnown = false;
     Reference<css::frame::XFrame> frame;
     std::unique_ptr<KeptState> kept; // set by Remember
+    // The text of every table cell reachable from the body, nested ones included, found once
+    // (see Patterns.cpp).
+    std::optional<std::vector<Reference<css::text::XText>>> mainCells;
+    // The names of its character properties, asked once; the search for a pattern, made once.
+    std::optional<css::uno::Sequence<OUString>> characterProperties;
+    Reference<css::util::XSearchDescriptor> patternSearch;
+    QString patternSearched;
 };
 
 // The session over UNO.
@@ -180,6 +201,9 @@ public:
     std::optional<bool> WindowVisible(SessionDocument& doc) override;
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
     bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) override;
+    QStringList FindAll(SessionDocument& doc, const QString& pattern) override;
+    int ReplaceAll(SessionDocument& doc, const QString& pattern,
+                   const std::function<QString(const QString&)>& valueOf) override;
     void StoreAs(SessionDocument& doc, const QString& url, bool copy) override;
     void ExportPdf(SessionDocument& doc, const QString& url, const QString& title) override;
     PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
@@ -196,6 +220,10 @@ private:
     // Runs f, turning a UNO failure into the layer's error with these facts.
     template <class F>
     auto Guard(FailureFacts facts, F&& f) -> decltype(f());
+    // Every match of `pattern`, in and out of the main text; and whether a text is the body or
+    // a cell of a table reachable from it.
+    Reference<css::container::XIndexAccess> Search(DocumentParts& d, const QString& pattern);
+    static bool IsMainText(DocumentParts& d, const Reference<css::text::XText>& where);
     // Stores the document as `url` with `filter`, every question of the office answered no; a
     // copy (`as` false) leaves the document where and as it is.
     void Store(DocumentParts& d, const QString& url, const char* filter, Operation operation = Operation::Saving,

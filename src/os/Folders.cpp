@@ -217,6 +217,8 @@ void PrepareFolders(const ProgramFolders& folders) {
     step([&] {
         MakeFolder(folders.templateDir);
         CopyTemplateOnce(folders.sampleTemplate, folders.templateDir + QLatin1String(DefaultTemplateName));
+        CopyTemplateOnce(QFileInfo(folders.sampleTemplate).path() + u'/' + QLatin1String(MarkersTemplateName),
+                         folders.templateDir + QLatin1String(MarkersTemplateName));
     });
     step([&] { MakePrivateFolder(folders.tempDir); });
     if (!errors.isEmpty())

@@ -33,6 +33,8 @@ struct ProgramFolders {
 
 // The name of the default template, in the template folder and in the sample's folder.
 inline constexpr const char* DefaultTemplateName = "Velmora.doc";
+// The sample of the markers, beside the default template wherever that lies.
+inline constexpr const char* MarkersTemplateName = "Velmora-markers.doc";
 
 // The program's folder in the user's cache: $XDG_CACHE_HOME/velmora/, else ~/.cache/velmora/.
 QString UserCacheFolder(const FolderEnvironment& env);
@@ -60,8 +62,8 @@ QString InstalledDataFromExe();
 ProgramFolders LocateFolders(const QString& exeDir, const FolderEnvironment& env);
 
 // Makes the per-user folders ready: creates missing ones with the user's rights (0700), keeps the
-// temporary folder private, and copies the sample template when the user has no template copy yet
-// (an existing one is never replaced). Nothing to do beside the executable. Raises an Exception
+// temporary folder private, and copies the sample template, and the sample of the markers beside
+// it, each when the user has no copy of it yet (an existing one is never replaced). Nothing to do beside the executable. Raises an Exception
 // naming the folder or file that could not be made.
 void PrepareFolders(const ProgramFolders& folders);
 

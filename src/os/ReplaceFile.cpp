@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,27 +15,6 @@ namespace {
 constexpr const char* kAclName = "system.posix_acl_access";
 
 FileWrite Failed(ReplaceFileResult result, int error, bool inPlace = false) { return {result, error, inPlace}; }
-
-// The file that a name finally stands for, following symbolic links (also dangling ones).
-QByteArray FinalName(const QString& path) {
-    QByteArray name = QFile::encodeName(path);
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st;
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return name;
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink(name.constData(), buf, sizeof buf - 1);
-        if (n <= 0)
-            return name;
-        QByteArray target(buf, n);
-        if (!target.startsWith('/')) {
-            const qsizetype slash = name.lastIndexOf('/');
-            target.prepend(slash >= 0 ? name.left(slash + 1) : QByteArray());
-        }
-        name = target;
-    }
-    return name;
-}
 
 QByteArray FolderOf(const QByteArray& name) {
     const qsizetype slash = name.lastIndexOf('/');
@@ -102,21 +80,27 @@ bool FolderTakesNewFile(const QByteArray& name) {
 
 // The file's access ACL as the system stores it; empty when it has none beyond its mode.
 QByteArray AclOf(const QByteArray& name) {
-    const ssize_t size = ::getxattr(name.constData(), kAclName, nullptr, 0);
+    const ssize_t size = ::lgetxattr(name.constData(), kAclName, nullptr, 0);
     if (size <= 0)
         return {};
     QByteArray acl(size, '\0');
-    const ssize_t n = ::getxattr(name.constData(), kAclName, acl.data(), size_t(acl.size()));
+    const ssize_t n = ::lgetxattr(name.constData(), kAclName, acl.data(), size_t(acl.size()));
     return n > 0 ? acl.left(n) : QByteArray();
 }
 
 // Writes the content into the existing file: its inode, owner, mode, links and ACL stay. The
 // room the new content needs is taken before anything is overwritten, and a failed write puts
-// the old content back.
-FileWrite WriteInPlace(const QByteArray& target, QByteArrayView content) {
-    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+// the old content back. Only the very file looked at (`seen`) is written: one put in its place
+// meanwhile, a link above all, is left alone.
+FileWrite WriteInPlace(const QByteArray& target, QByteArrayView content, const struct stat& seen) {
+    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return Failed(ReplaceFileResult::CannotCreate, errno, true);
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) {
+        ::close(fd);
+        return Failed(ReplaceFileResult::CannotCreate, EAGAIN, true);
+    }
     QByteArray old;
     if (!ReadAll(fd, old)) {
         const int error = errno;
@@ -190,12 +174,15 @@ mode_t NewFileMode() {
 bool FileWrite::NoSpace() const { return error == ENOSPC || error == EDQUOT; }
 
 FileWrite ReplaceFileContent(const QString& path, QByteArrayView content) {
-    const QByteArray target = FinalName(path);
+    const QByteArray target = QFile::encodeName(path);
     if (target.isEmpty())
         return Failed(ReplaceFileResult::CannotCreate, ENOENT);
 
     struct stat old;
-    const bool exists = ::stat(target.constData(), &old) == 0;
+    const bool found = ::lstat(target.constData(), &old) == 0;
+    // A link is never written through (whoever may write its folder could have planted it to
+    // make us overwrite any file of ours): the new file takes the link's place.
+    const bool exists = found && !S_ISLNK(old.st_mode);
     if (exists && !S_ISREG(old.st_mode))
         return Failed(ReplaceFileResult::CannotCreate, S_ISDIR(old.st_mode) ? EISDIR : EINVAL); // a folder, device or pipe
     if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
@@ -203,7 +190,7 @@ FileWrite ReplaceFileContent(const QString& path, QByteArrayView content) {
     // A rename would give the file to us, leave its other names with the old text, or is not
     // allowed in its folder.
     if (exists && (old.st_nlink > 1 || old.st_uid != ::geteuid() || !FolderTakesNewFile(target)))
-        return WriteInPlace(target, content);
+        return WriteInPlace(target, content, old);
 
     const QByteArray acl = exists ? AclOf(target) : QByteArray();
     QByteArray temp;
@@ -213,7 +200,7 @@ FileWrite ReplaceFileContent(const QString& path, QByteArrayView content) {
     if (!written.Ok()) {
         // The folder turned out not to take a file, or the ACL could not be given to a new one.
         if (exists && written.result == ReplaceFileResult::CannotCreate)
-            return WriteInPlace(target, content);
+            return WriteInPlace(target, content, old);
         return written;
     }
     if (::close(fd) != 0) {

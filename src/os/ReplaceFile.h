@@ -25,10 +25,10 @@ struct FileWrite {
     bool NoSpace() const;
 };
 
-// A symbolic link is followed, so the file it points to is replaced, not the link. An existing
-// file's permission bits, ACL and (where allowed) owner are kept; a file we may not write to is
-// not replaced. The file is written in place when it has more than one link, belongs to another
-// user, or its folder cannot take a new file.
+// A symbolic link at the place is replaced by the new file: the file it points to is never
+// written. An existing file's permission bits, ACL and (where allowed) owner are kept; a file we
+// may not write to is not replaced. The file is written in place when it has more than one link,
+// belongs to another user, or its folder cannot take a new file.
 FileWrite ReplaceFileContent(const QString& path, QByteArrayView content);
 
 // Makes the file with that content unless one of that name exists (Exists), also when another

@@ -3,6 +3,24 @@
 #include <QFile>
 
 bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName) {
+    return Merge(options, Marker, FullName,
+                 [&] { return WordDocument1_.Range().Find().Execute(Marker, FullName, wdReplaceOne); });
+}
+
+bool MergeStep::PrintGreeting(const MergeOptions& options, const RecipientLine& line) {
+    return Merge(options, QString::fromLatin1(kFirstColumnMarker), line.Person(), [&] {
+        return WordDocument1_.Range().Find().ExecuteAll(MarkerPattern(), [line](const QString& found) {
+            return line.ValueOfFound(found);
+        }) > 0;
+    });
+}
+
+TemplateMarkers MergeStep::TemplateMarkersOf(const MergeOptions& options) {
+    return TemplateMarkers::FromFound(WordApplication1_.FindInDocument(options.templatePath, MarkerPattern()));
+}
+
+bool MergeStep::Merge(const MergeOptions& options, const QString& Marker, const QString& FullName,
+                      const std::function<bool()>& replace) {
     bool result = false;
     bool notFound = false;
 
@@ -17,7 +35,7 @@ bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker
                 WordApplication1_.SetVisible(true);
         }
 
-        if (!WordDocument1_.Range().Find().Execute(Marker, FullName, wdReplaceOne)) {
+        if (!replace()) {
             notFound = true;
             prompts_.ShowMessage(QStringLiteral("Для : ") + FullName + QStringLiteral("  Вхождение : ") + Marker +
                         QStringLiteral(" не найдено в шаблоне"));

@@ -1,5 +1,6 @@
 #pragma once
 // Merging one recipient into the template: open, replace the marker, save, print or preview, close.
+#include "files/Markers.h"
 #include "office/Word.h"
 #include "printing/RunPrompts.h"
 
@@ -29,13 +30,24 @@ public:
     // the template lacks the marker (the user has been told; nothing is printed or kept).
     // Word-processor, printer and file failures raise.
     bool PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName);
+    // For a template with more markers than "@1": every marker of the main text replaced by what
+    // the line gives, the person (column 1) naming the job and the messages. False when the
+    // template holds no marker at all (the user has been told).
+    bool PrintGreeting(const MergeOptions& options, const RecipientLine& line);
+
+    // The markers the template holds, from one search of it (a template kept loaded between names
+    // stays loaded for the first).
+    TemplateMarkers TemplateMarkersOf(const MergeOptions& options);
 
 private:
+    // The steps around the replace, which says whether it found anything.
+    bool Merge(const MergeOptions& options, const QString& Marker, const QString& FullName,
+               const std::function<bool()>& replace);
+
     TWordApplication& WordApplication1_;
     TWordDocument& WordDocument1_;
     IRunPrompts& prompts_;
 };
 
-inline constexpr const char* TempDocumentName = "~~Tmp.doc";
 // The greeting made into a PDF, in the office's own folder, on its way to its outlets.
 inline constexpr const char* RenderedGreetingName = "greeting.pdf";

@@ -21,6 +21,21 @@ bool ToPrint(const QString& line) {
     return !name.isEmpty() && !IsNoteLine(name);
 }
 
+// The lines a box about lacking data names one by one; the rest it counts.
+constexpr int kLackingLinesTold = 10;
+// The longest text of a line the box quotes.
+constexpr qsizetype kQuotedLine = 60;
+
+QString Quoted(const QString& line) {
+    const QString text = TrimSpaces(line);
+    if (text.size() <= kQuotedLine)
+        return text;
+    qsizetype cut = kQuotedLine;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + u'\u2026';
+}
+
 struct Flag {
     bool& value;
     explicit Flag(bool& v) : value(v) { value = true; }
@@ -80,19 +95,13 @@ void PrintRun::Execute() {
     if (first < 0)
         return;
 
-    // The files' names for the whole list, the run writing those of its own lines.
-    QStringList names;
-    int namesBefore = 0, namesOfRun = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!ToPrint(lines[i]))
-            continue;
-        names << TrimSpaces(lines[i]);
-        if (i < first)
-            ++namesBefore;
-        else if (i <= chosen->last)
-            ++namesOfRun;
-    }
-    files_.emplace(pdf, view_.ListFile(), names, namesBefore, namesOfRun);
+    // The files' names for the whole list (column 1 names the person), the run writing those of
+    // its own lines.
+    QList<RunFiles::Person> people;
+    for (int i = 0; i < lines.size(); ++i)
+        if (ToPrint(lines[i]))
+            people.append({i, RecipientLine(lines[i]).Person(), i >= first && i <= chosen->last});
+    files_.emplace(pdf, view_.ListFile(), people);
     if (!files_->Prepare(prompts_)) {
         files_.reset();
         return;
@@ -114,6 +123,8 @@ void PrintRun::Execute() {
         counted += IsNoteLine(line) ? 0 : 1;
     }
     countedBefore_ << counted;
+    allMarkers_ = false;
+    skipped_.clear();
 
     // A place that cannot be kept is told before anything prints: a run broken off could not
     // carry on then.
@@ -213,9 +224,9 @@ int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
     if (kept.line < 1 || kept.line > lines.size() || kept.list != fingerprint)
         return 0;
     const int at = kept.line - 1;
-    const QString name = TrimSpaces(lines[at]);
-    if (!ToPrint(name))
+    if (!ToPrint(lines[at]))
         return 0;
+    const QString name = RecipientLine(lines[at]).Person();
     // Going on from the first name is starting afresh: nothing to ask.
     bool namesBefore = false;
     for (int i = 0; i < at && !namesBefore; ++i)
@@ -238,6 +249,7 @@ int PrintRun::StartLine(const QStringList& lines, const QString& fingerprint) {
 PrintRun::Outcome PrintRun::Run(int first, int last) {
     int index = first - 1;
     bool failed = false;
+    bool learnt = false;
     auto interrupted = [this] { return stopped_ || stopRequested_; };
     auto why = [this] { return stopped_ ? Outcome::Closed : Outcome::StoppedByUser; };
     while (index < view_.RunListCount() - 1 && index < last) {
@@ -249,17 +261,34 @@ PrintRun::Outcome PrintRun::Run(int first, int last) {
         if (interrupted())
             return why(); // this name is not begun
         view_.HighlightRunItem(index);
-        const QString name = TrimSpaces(view_.RunListItem(index));
-        if (!ToPrint(name))
+        const QString item = view_.RunListItem(index);
+        if (!ToPrint(item) || skipped_.contains(index))
             continue;
+        // The template's markers are looked at once the first name is in hand: the window closed
+        // or the run stopped meanwhile still prints that name, as during any office call.
+        if (!learnt) {
+            learnt = true;
+            if (!LearnMarkers(first, last)) {
+                if (interrupted())
+                    return why();
+                view_.HideProgress();
+                return Outcome::Cancelled;
+            }
+            if (skipped_.contains(index))
+                continue;
+        }
+        const RecipientLine line(item);
+        const QString name = line.Person(); // column 1 names the person
         // Kept before the name is printed: a program ended meanwhile goes on with this name.
         KeepPlaceAt(index);
         MergeOptions options = view_.CurrentMergeOptions();
         if (files_->Wanted()) {
-            options.keepPdf = [this](const QString& pdf) { files_->Keep(pdf); };
+            options.keepPdf = [this, index](const QString& pdf) { files_->Keep(index, pdf); };
             options.print = !files_->OnlyFiles();
         }
-        if (!merge_.PrintGreeting(options, QString::fromLatin1(Marker), name)) {
+        const bool merged = allMarkers_ ? merge_.PrintGreeting(options, line)
+                                        : merge_.PrintGreeting(options, QString::fromLatin1(Marker), name);
+        if (!merged) {
             failed = true;
             index = view_.RunListCount() + 1;
         } else {
@@ -291,7 +320,7 @@ PrintRun::Outcome PrintRun::Run(int first, int last) {
 int PrintRun::NextName(int after) const {
     const int count = view_.RunListCount();
     for (int i = after + 1; i < count; ++i)
-        if (ToPrint(view_.RunListItem(i)))
+        if (ToPrint(view_.RunListItem(i)) && !skipped_.contains(i))
             return i;
     return count;
 }
@@ -301,6 +330,37 @@ int PrintRun::NextNameIn(const QStringList& lines, int after) {
         if (ToPrint(lines[i]))
             return i;
     return int(lines.size());
+}
+
+bool PrintRun::LearnMarkers(int first, int last) {
+    const TemplateMarkers markers = merge_.TemplateMarkersOf(view_.CurrentMergeOptions());
+    allMarkers_ = !markers.OnlyFirstColumn();
+    if (!allMarkers_)
+        return true;
+    QStringList told;
+    for (int i = first; i < view_.RunListCount() && i <= last; ++i) {
+        const QString item = view_.RunListItem(i);
+        if (!ToPrint(item))
+            continue;
+        const QStringList lacking = RecipientLine(item).Lacking(markers);
+        if (lacking.isEmpty())
+            continue;
+        skipped_.insert(i);
+        if (told.size() < kLackingLinesTold)
+            told << QStringLiteral("строка %1 «%2»: нет ").arg(QString::number(i + 1), Quoted(item)) +
+                        lacking.join(QStringLiteral(", "));
+    }
+    if (skipped_.isEmpty())
+        return true;
+    // Closing or stopping meanwhile: there is nobody to ask, and nothing printed yet.
+    if (stopped_ || stopRequested_)
+        return false;
+    QString text = QStringLiteral("В строках списка не хватает данных для шаблона :\n") + told.join(u'\n');
+    if (skipped_.size() > told.size())
+        text += QStringLiteral("\n\u2026 и ещё %1").arg(skipped_.size() - told.size());
+    text += QStringLiteral("\nПропустить эти строки и печатать остальные ?");
+    // Closed or stopped while the box was up: the answer came too late for anything to print.
+    return prompts_.Confirm(text) && !stopped_ && !stopRequested_;
 }
 
 void PrintRun::KeepPlaceAt(int index) { KeepLine(index < view_.RunListCount() ? index + 1 : 0); }

@@ -8,6 +8,7 @@
 #include "printing/RunPrompts.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -93,7 +94,7 @@ public:
     static int Percent(int index, int lines);
 
 private:
-    enum class Outcome { Exhausted, Failed, StoppedByUser, Closed };
+    enum class Outcome { Exhausted, Failed, StoppedByUser, Closed, Cancelled };
     // The line a new run starts from (0-based), or -1 when the user cancels.
     int StartLine(const QStringList& lines, const QString& fingerprint);
     // The lines a run prints: the selection's (asked), or the whole list; nothing when the user cancels.
@@ -118,6 +119,10 @@ private:
     // The first line to print (not blank, not a note) after `after`, or the count when there is none.
     int NextName(int after) const;
     static int NextNameIn(const QStringList& lines, int after);
+    // Learns the markers the template holds, and asks whether to print without the lines of the
+    // run's list from `first` to `last` that lack what they ask for (kept in skipped_); true to
+    // print (also when no line lacks anything), false when nothing is to be printed.
+    bool LearnMarkers(int first, int last);
 
     IPrintRunView& view_;
     MergeStep& merge_;
@@ -137,6 +142,10 @@ private:
     // (notes do not).
     Lines lines_;
     QList<int> countedBefore_;
+    // The template holds markers besides "@1": every one is replaced, and the lines that lack
+    // what they ask for are left out.
+    bool allMarkers_ = false;
+    QSet<int> skipped_;
 };
 
 inline constexpr const char* Marker = "@1";

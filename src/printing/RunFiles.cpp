@@ -4,29 +4,32 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <algorithm>
 
-RunFiles::RunFiles(const PdfSettings& pdf, const QString& listFile, const QStringList& names, int first, int count)
+RunFiles::RunFiles(const PdfSettings& pdf, const QString& listFile, const QList<Person>& people)
     : save_(pdf.save), only_(pdf.only), oneFile_(pdf.oneFile),
-      folder_(pdf.folder.isEmpty() ? DefaultPdfFolder() : QDir::cleanPath(pdf.folder)),
-      first_(std::clamp(first, 0, int(names.size()))),
-      count_(count < 0 ? int(names.size()) - first_ : std::clamp(count, 0, int(names.size()) - first_)) {
+      folder_(pdf.folder.isEmpty() ? DefaultPdfFolder() : QDir::cleanPath(pdf.folder)), people_(people) {
     if (!save_)
         return;
-    for (const QString& name : names)
-        parts_ << SafeFileName(name);
+    for (const Person& person : people_)
+        parts_ << SafeFileName(person.name);
+    QStringList parts = parts_;
     if (oneFile_)
-        parts_ << RunFileName(listFile);
-    names_ = PdfFileNames(parts_);
+        parts << (runPart_ = RunFileName(listFile));
+    names_ = PdfFileNames(parts);
+    if (oneFile_)
+        runName_ = names_.takeLast();
 }
 
 QString RunFiles::Folder() const { return QDir::toNativeSeparators(folder_); }
 
-QStringList RunFiles::Written(const QStringList& all) const {
-    QStringList written = all.mid(first_, count_);
+QStringList RunFiles::Written() const {
+    QStringList written;
+    for (int i = 0; i < people_.size(); ++i)
+        if (people_[i].inRun)
+            written << names_[i];
     if (oneFile_)
-        written << all.last();
+        written << runName_;
     return written;
 }
 
@@ -34,7 +37,7 @@ bool RunFiles::Prepare(IRunPrompts& prompts) {
     if (!save_)
         return true;
     MakePdfFolder(folder_);
-    const int existing = ExistingFiles(folder_, Written(names_));
+    const int existing = ExistingFiles(folder_, Written());
     if (existing == 0)
         return true;
     const QString question = QStringLiteral("В папке «") + Folder() + QStringLiteral("» уже есть файлы с этими именами (") +
@@ -46,13 +49,21 @@ bool RunFiles::Prepare(IRunPrompts& prompts) {
     case IRunPrompts::Choice::No: {
         replace_ = false;
         // The run's own files numbered on past what is there; the others keep their names.
-        const qsizetype people = parts_.size() - (oneFile_ ? 1 : 0);
-        const QStringList others = names_.mid(0, first_) + names_.mid(first_ + count_, people - first_ - count_);
-        const QStringList renamed = PdfFileNames(Written(parts_), folder_, others);
-        for (int i = 0; i < count_; ++i)
-            names_[first_ + i] = renamed[i];
+        QStringList parts, others;
+        for (int i = 0; i < people_.size(); ++i) {
+            if (people_[i].inRun)
+                parts << parts_[i];
+            else
+                others << names_[i];
+        }
         if (oneFile_)
-            names_.last() = renamed.last();
+            parts << runPart_;
+        QStringList renamed = PdfFileNames(parts, folder_, others);
+        for (int i = 0; i < people_.size(); ++i)
+            if (people_[i].inRun)
+                names_[i] = renamed.takeFirst();
+        if (oneFile_)
+            runName_ = renamed.takeFirst();
         return true;
     }
     case IRunPrompts::Choice::Cancel:
@@ -61,24 +72,26 @@ bool RunFiles::Prepare(IRunPrompts& prompts) {
     return false;
 }
 
-void RunFiles::Keep(const QString& pdf) {
-    const qsizetype next = first_ + kept_.size();
-    if (!save_ || kept_.size() >= count_)
+void RunFiles::Keep(int line, const QString& pdf) {
+    if (!save_)
         return;
+    const auto person = std::find_if(people_.cbegin(), people_.cend(), [line](const Person& p) { return p.line == line; });
+    if (person == people_.cend() || !person->inRun)
+        return;
+    const QString name = names_[person - people_.cbegin()];
     QFile file(pdf);
     if (!file.open(QIODevice::ReadOnly))
         throw EPdfFileError(QStringLiteral("Не удаётся прочитать поздравление, сохранённое текстовым процессором (") +
                             file.errorString() + QStringLiteral("). Повторите печать"));
-    const QByteArray content = file.readAll();
-    WritePdfFile(folder_, names_[next], content, replace_);
-    kept_ << folder_ + u'/' + names_[next];
+    WritePdfFile(folder_, name, file.readAll(), replace_);
+    kept_ << folder_ + u'/' + name;
 }
 
 void RunFiles::Finish() {
     if (finished_ || !save_ || !oneFile_ || kept_.isEmpty())
         return;
     finished_ = true;
-    JoinPdfFiles(kept_, folder_, names_.last(), replace_);
+    JoinPdfFiles(kept_, folder_, runName_, replace_);
 }
 
 QString RunFiles::SavedLine() const {

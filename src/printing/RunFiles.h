@@ -10,13 +10,19 @@
 
 class RunFiles {
 public:
+    // A person of the list: their line (0-based), their name as it is printed, and whether this
+    // run prints them (a run that carries on, or prints the lines chosen, prints some only).
+    struct Person {
+        int line = 0;
+        QString name;
+        bool inRun = true;
+    };
+
     // `pdf`: the user's choice on the page "Настройка"; `listFile`: the list's file, which names
-    // the run's file; `names`: the names of the whole list in their order, each as it is printed,
-    // of which the run prints `count` from the one at `first` (a run carrying on, or the lines
-    // chosen; -1: all from there). The others keep the files a run of theirs gave them, so that two
-    // people of one list never share one.
-    RunFiles(const PdfSettings& pdf, const QString& listFile, const QStringList& names, int first = 0,
-             int count = -1);
+    // the run's file; `people`: every person of the list, in its order. Those the run does not
+    // print keep the names a run of theirs gives them, so that two people of one list never
+    // share a file.
+    RunFiles(const PdfSettings& pdf, const QString& listFile, const QList<Person>& people);
 
     // Each greeting kept as a file; and nothing printed at all.
     bool Wanted() const { return save_; }
@@ -27,12 +33,12 @@ public:
     // EPdfFileError.
     bool Prepare(IRunPrompts& prompts);
 
-    // Keeps the next person's greeting, `pdf`, as their file. Raises EPdfFileError (nothing of
-    // the file stays).
-    void Keep(const QString& pdf);
+    // Keeps the greeting of the person on that line, `pdf`, as their file. Raises EPdfFileError
+    // (nothing of the file stays).
+    void Keep(int line, const QString& pdf);
 
-    // The run's file, of every greeting kept (once, whatever ended the run; nothing when none
-    // was kept or none is wanted). Raises EPdfFileError.
+    // The run's file, of every greeting kept in their order (once, whatever ended the run;
+    // nothing when none was kept or none is wanted). Raises EPdfFileError.
     void Finish();
 
     // How many people's files were written; the folder as the user reads it.
@@ -42,15 +48,15 @@ public:
     QString SavedLine() const;
 
 private:
-    // Of the people's (and the run file's) entries, those this run writes.
-    QStringList Written(const QStringList& all) const;
+    // The file names this run writes, the run's file last.
+    QStringList Written() const;
 
     bool save_ = false, only_ = false, oneFile_ = false;
     QString folder_;
-    QStringList parts_;   // each person's name part, then the run file's
-    QStringList names_;   // the file names planned, in the same order
-    int first_ = 0;       // the run's first person among them
-    int count_ = 0;       // and how many it prints
+    QList<Person> people_;
+    QStringList parts_;   // each person's name part
+    QStringList names_;   // the file name planned for each person
+    QString runPart_, runName_; // the run file's name part and file name
     bool replace_ = true; // files of an earlier run are replaced (else numbered on)
     QStringList kept_;    // the people's files written, in order
     bool finished_ = false;

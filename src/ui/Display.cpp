@@ -5,6 +5,7 @@
 #include <QMessageLogContext>
 #include <QtGlobal>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,7 +40,44 @@ bool Verbose() {
     return !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES") || !qEnvironmentVariableIsEmpty("QT_DEBUG_PLUGINS");
 }
 
+std::function<void()>* g_ending = nullptr;
+QtMessageHandler g_beforeWatch = nullptr;
+
+// What Qt says just before it ends the program for a window system that went away.
+bool DisplayLost(QtMsgType type, const QString& text) {
+    if (type == QtWarningMsg)
+        return text.startsWith(u"The X11 connection broke");
+    return type == QtFatalMsg && text.startsWith(u"The Wayland connection");
+}
+
+void WatchForLoss(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const bool lost = g_ending && DisplayLost(type, text);
+    if (g_beforeWatch)
+        g_beforeWatch(type == QtFatalMsg && lost ? QtCriticalMsg : type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (!lost)
+        return;
+    std::function<void()> ending = std::move(*g_ending);
+    g_ending = nullptr; // once
+    ending();
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 } // namespace
+
+DisplayLossWatch::DisplayLossWatch(std::function<void()> ending) {
+    g_ending = new std::function<void()>(std::move(ending));
+    g_beforeWatch = qInstallMessageHandler(WatchForLoss);
+}
+
+DisplayLossWatch::~DisplayLossWatch() {
+    qInstallMessageHandler(g_beforeWatch);
+    g_beforeWatch = nullptr;
+    delete g_ending;
+    g_ending = nullptr;
+}
 
 bool DisplayNamed() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");

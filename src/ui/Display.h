@@ -3,6 +3,8 @@
 // ends the program with one line of its own instead of Qt's abort.
 #include <QString>
 
+#include <functional>
+
 // False when no window system is named: neither DISPLAY nor WAYLAND_DISPLAY is set and
 // QT_QPA_PLATFORM chooses no other platform.
 bool DisplayNamed();
@@ -21,3 +23,16 @@ public:
 
 // The line told when no window can be shown.
 QString NoDisplayLine();
+
+// While it lives, the loss of the window system (the X server or the Wayland compositor gone),
+// after which Qt ends the program at once without closing its window, first runs `ending` (which
+// must not raise: it ends what the program started and removes its temporary files), then ends
+// the program with status 1 as Qt does, without the teardown an office call still under way in
+// another thread could not live through.
+class DisplayLossWatch {
+public:
+    explicit DisplayLossWatch(std::function<void()> ending);
+    ~DisplayLossWatch();
+    DisplayLossWatch(const DisplayLossWatch&) = delete;
+    DisplayLossWatch& operator=(const DisplayLossWatch&) = delete;
+};

@@ -17,14 +17,15 @@ take_program() { # take_program BUILD_DIR WORK [PACKAGE_DIR]
     if [ -z "$packages" ]; then
         prefix=$work/prefix
         cmake --install "$build" --prefix "$prefix" >/dev/null
-        copy_files=("$build/velmora" "$build/libvelmora-office.so" "$build/Velmora.doc")
+        copy_files=("$build/velmora" "$build/libvelmora-office.so" "$build/Velmora.doc" "$build/Velmora-markers.doc")
         return
     fi
     local deb
     deb=$(package_in "$packages")
     dpkg-deb -x "$deb" "$work/root"
     prefix=$work/root/usr
-    copy_files=("$prefix/bin/velmora" "$prefix/lib/velmora/libvelmora-office.so" "$prefix/share/velmora/Velmora.doc")
+    copy_files=("$prefix/bin/velmora" "$prefix/lib/velmora/libvelmora-office.so" "$prefix/share/velmora/Velmora.doc"
+                "$prefix/share/velmora/Velmora-markers.doc")
     echo "testing the files of $deb"
 }
 

@@ -63,6 +63,7 @@ id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo" 2>/dev/null || true)
 check "the metainfo is named by its id" test -n "$id" -a "$(basename "$metainfo")" = "$id.metainfo.xml"
 files=$(cd "$root" && find . ! -type d | sort)
 want=$(printf '%s\n' ./usr/bin/velmora ./usr/lib/velmora/libvelmora-office.so ./usr/share/velmora/Velmora.doc \
+    ./usr/share/velmora/Velmora-markers.doc \
     "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
     ./usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/velmora.png \
     ./usr/share/icons/hicolor/scalable/apps/velmora.svg \

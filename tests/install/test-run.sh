@@ -37,6 +37,8 @@ before=$(tree_of "$prefix")
 run_program "$prefix/bin/velmora" TERM HOME="$home"
 expect_ini "$home/.config/velmora/Velmora.ini" "$home/.local/share/velmora/Velmora.doc" "" 0 1
 check "the template copy is the sample" cmp -s "$prefix/share/velmora/Velmora.doc" "$home/.local/share/velmora/Velmora.doc"
+check "the sample of the markers is copied beside it" \
+    cmp -s "$prefix/share/velmora/Velmora-markers.doc" "$home/.local/share/velmora/Velmora-markers.doc"
 check "the temporary folder is private" test "$(mode_of "$home/.cache/velmora")" = 700
 check "no temporary document is left" test ! -e "$home/.cache/velmora/~~Tmp.doc"
 check "nothing changed under the prefix" test "$(tree_of "$prefix")" = "$before"

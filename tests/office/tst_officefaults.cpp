@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QHostInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -277,6 +278,58 @@ private slots:
         doc->Close();
         QVERIFY2(raised.contains(QStringLiteral("Недостаточно места")) && raised.contains(target), qPrintable(raised));
         QCOMPARE(Entries(folder), QStringList{"filler"});
+    }
+
+    void plantedLinkNeverWrittenThrough_data() {
+        QTest::addColumn<QStringList>("at");  // where links are planted beside the temporary document
+        QTest::addColumn<bool>("dangling");   // the links point where nothing is yet
+        const QString doc = QStringLiteral("~~Tmp.doc"), lock = QStringLiteral(".~lock.~~Tmp.doc#"),
+                      work = QStringLiteral("lu1234abcd.tmp");
+        QTest::newRow("the temporary document") << QStringList{doc} << false;
+        QTest::newRow("the temporary document, dangling") << QStringList{doc} << true;
+        QTest::newRow("the office's lock") << QStringList{lock} << false;
+        QTest::newRow("the office's lock, dangling") << QStringList{lock} << true;
+        QTest::newRow("a work file's name") << QStringList{work} << false;
+        QTest::newRow("all three") << QStringList{doc, lock, work} << false;
+    }
+
+    // Whoever may write the folder plants links where the office is about to write: the
+    // greeting prints, and every file they point to keeps its bytes (nor is one made where a
+    // link dangles). Closing takes the links with the document.
+    void plantedLinkNeverWrittenThrough() {
+        QFETCH(QStringList, at);
+        QFETCH(bool, dangling);
+        const QString folder = tmp_.path() + QStringLiteral("/links-%1").arg(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString elsewhere = folder + QStringLiteral("-targets");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString tempDocument = folder + QStringLiteral("/~~Tmp.doc");
+        QMap<QString, QByteArray> targets;
+        for (const QString& name : at) {
+            const QString target = elsewhere + u'/' + name + QStringLiteral(".user");
+            targets[target] = "the user's own text beside " + name.toUtf8() + '\n';
+            if (!dangling)
+                WriteBytes(target, targets[target]);
+            QVERIFY(QFile::link(target, folder + u'/' + name));
+        }
+        const QStringList pdfsBefore = Pdfs();
+        for (int i = 0; i < 2; ++i) { // a second name stores over the first one's document
+            try {
+                Greeting(template_, tempDocument, QStringLiteral("Иванов Иван %1").arg(i));
+            } catch (const EOleException& e) {
+                QFAIL(qPrintable(e.Message()));
+            }
+        }
+        WaitForQueue();
+        QCOMPARE(Pdfs().size(), pdfsBefore.size() + 2);
+        QVERIFY(QFileInfo(tempDocument).isFile() && !QFileInfo(tempDocument).isSymLink());
+        for (auto t = targets.cbegin(); t != targets.cend(); ++t)
+            QCOMPARE(ReadBytes(t.key()), dangling ? QByteArray("<missing>") : t.value());
+        QCOMPARE(Entries(elsewhere), dangling ? QStringList() : QStringList(targets.keys()).replaceInStrings(elsewhere + u'/', QString()));
+        office::RemoveTemporaryDocument(tempDocument);
+        QCOMPARE(Entries(folder), QStringList());
+        for (auto t = targets.cbegin(); t != targets.cend(); ++t)
+            QCOMPARE(ReadBytes(t.key()), dangling ? QByteArray("<missing>") : t.value());
     }
 
     // A lock of a crashed office beside the temporary document no longer stops every later print,

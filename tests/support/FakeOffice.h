@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,6 +34,12 @@ struct FakeOfficeLog {
     QStringList pdfTitles;
     QStringList pdfJobTitles;
     QTemporaryDir renderFolder;
+    // The template's main text, which FindAll, FindInDocument and ReplaceAll search (the office's
+    // regular expressions, any case), and each text ReplaceAll merged, in order.
+    QString templateText = QStringLiteral("Дорогой @1!");
+    QStringList merged;
+    QStringList searches;        // the documents FindInDocument looked at (not in `calls`)
+    std::function<void()> onSearch; // runs while FindInDocument looks
     // The print server: its queues (nothing when it cannot be asked), the queue chosen, the one
     // each job went to, and how often the queues were asked for.
     std::optional<PrintQueues> queues = PrintQueues{{QStringLiteral("PDF")}, QStringLiteral("PDF")};
@@ -69,12 +76,40 @@ struct FakeOfficeLog {
     }
 };
 
+inline QStringList FakeMatches(const QString& text, const QString& pattern) {
+    QStringList found;
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    return found;
+}
+
 class FakeDocument final : public IOfficeDocument {
 public:
     explicit FakeDocument(FakeOfficeLog& log) : log_(log) {}
     bool ReplaceFirst(const QString& findText, const QString& replaceWith) override {
         log_.Hit(QStringLiteral("Replace"), QStringLiteral("Replace:%1->%2").arg(findText, replaceWith));
         return !log_.missingFor.contains(replaceWith);
+    }
+    QStringList FindAll(const QString& pattern) override {
+        log_.Hit(QStringLiteral("FindAll"), QStringLiteral("FindAll"));
+        return FakeMatches(log_.templateText, pattern);
+    }
+    int ReplaceAll(const QString& pattern, const std::function<QString(const QString&)>& valueOf) override {
+        const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+        QString text;
+        int count = 0;
+        qsizetype at = 0;
+        for (auto it = re.globalMatch(log_.templateText); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            text += log_.templateText.mid(at, m.capturedStart() - at) + valueOf(m.captured());
+            at = m.capturedEnd();
+            ++count;
+        }
+        text += log_.templateText.mid(at);
+        log_.Hit(QStringLiteral("ReplaceAll"), QStringLiteral("ReplaceAll:") + text);
+        log_.merged << text;
+        return count;
     }
     void SaveAs(const QString& path) override { log_.Hit(QStringLiteral("SaveAs"), QStringLiteral("SaveAs:") + path); }
     void ExportPdf(const QString& path, const QString& title) override {
@@ -124,6 +159,14 @@ public:
         active_ = doc;
         ++log_.openDocuments;
         return doc;
+    }
+    QStringList FindInDocument(const QString& path, const QString& pattern) override {
+        log_.searches << path;
+        if (log_.onSearch)
+            log_.onSearch();
+        if (log_.failAt == QStringLiteral("FindInDocument"))
+            throw EOleException(QStringLiteral("Fake failure in FindInDocument"));
+        return FakeMatches(log_.templateText, pattern);
     }
     std::shared_ptr<IOfficeDocument> ActiveDocument() override {
         log_.Hit(QStringLiteral("ActiveDocument"), QStringLiteral("ActiveDocument"));

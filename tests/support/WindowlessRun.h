@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <functional>
 
 // The window as the print run sees it, without a window: every change is written down.
 class FakeRunView final : public IPrintRunView {
@@ -30,6 +31,7 @@ public:
     PdfSettings pdf;               // the PDF files asked for
     QString listFile;
     bool preview = false;
+    std::function<void(int percent)> onProgress; // after the gauge is set, before its repaint is over
     std::optional<std::pair<int, int>> selection; // the lines the editor's selection touches
 
     int ListLineCount() const override { return int(editor.size()); }
@@ -46,7 +48,11 @@ public:
     bool IsTimerDone() const override { return timerDone; }
     void SetTimerDone(bool done) override { timerDone = done; }
     void ShowProgress() override { log << QStringLiteral("progress shown"); }
-    void SetProgress(int percent) override { log << QStringLiteral("progress %1").arg(percent); }
+    void SetProgress(int percent) override {
+        log << QStringLiteral("progress %1").arg(percent);
+        if (onProgress)
+            onProgress(percent);
+    }
     void HideProgress() override { log << QStringLiteral("progress hidden"); }
     void ShowRunList(const QStringList& lines) override {
         runList = lines;
