@@ -20,6 +20,7 @@
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
@@ -147,6 +148,37 @@ public:
             printable->print(Args({{"Wait", Any(true)}}));
             end->Wait();
         }
+        Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+    }
+
+    // The template opened read-only with the marker replaced, as a merge leaves it before it stores;
+    // `place` (when given) gets the name's range, to be given another name later.
+    Reference<css::lang::XComponent> Merged(const QString& templatePath, const QString& name,
+                                            Reference<css::text::XTextRange>* place = nullptr) {
+        auto doc = loader_->loadComponentFromURL(
+            Url(templatePath), "_blank", 0,
+            Args({{"Hidden", Any(true)}, {"ReadOnly", Any(true)}, {"MacroExecutionMode", Any(sal_Int16(0))},
+                  {"UpdateDocMode", Any(sal_Int16(0))}}));
+        Reference<css::util::XSearchable> search(doc, UNO_QUERY_THROW);
+        auto descriptor = search->createSearchDescriptor();
+        descriptor->setSearchString("@1");
+        Reference<css::text::XTextRange> hit(search->findFirst(descriptor), UNO_QUERY_THROW);
+        hit->setString(OU(name));
+        if (place)
+            *place = hit;
+        return Reference<css::lang::XComponent>(doc, UNO_QUERY_THROW);
+    }
+
+    // The office's PDF export of the document as it is, with the standard fonts embedded.
+    static void ExportPdf(const Reference<css::lang::XComponent>& doc, const QString& pdfPath) {
+        const auto filterData = Args({{"EmbedStandardFonts", Any(true)}});
+        Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)
+            ->storeToURL(Url(pdfPath), Args({{"FilterName", Any(OUString("writer_pdf_Export"))},
+                                             {"Overwrite", Any(true)},
+                                             {"FilterData", Any(filterData)}}));
+    }
+
+    static void Close(const Reference<css::lang::XComponent>& doc) {
         Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
     }
 

@@ -54,6 +54,8 @@ private slots:
     void names_data();
     void names();
     void everyFocusStopNamed();
+    void focusToldIsAControlOfTheTree_data();
+    void focusToldIsAControlOfTheTree();
 };
 
 void TstAccess::shortcuts_data() {
@@ -281,6 +283,52 @@ void TstAccess::everyFocusStopNamed() {
     }
     QVERIFY(seen > 20);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+}
+
+void TstAccess::focusToldIsAControlOfTheTree_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("role");
+    QTest::newRow("list") << "Memo1" << int(QAccessible::EditableText);
+    QTest::newRow("template path") << "Edit1" << int(QAccessible::EditableText);
+    QTest::newRow("tabs") << "tabs" << int(QAccessible::PageTabList);
+    QTest::newRow("seconds") << "SpinEdit1" << int(QAccessible::SpinBox);
+    QTest::newRow("check box") << "CheckBox1" << int(QAccessible::CheckBox);
+}
+
+void TstAccess::focusToldIsAControlOfTheTree() {
+    // A screen reader is told where the focus went and finds that control among its parent's
+    // children: the seconds field's typing part, which holds the focus, is the spin box there.
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    FormFixture fx;
+    TForm1& f = fx.Create();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    if (control == QStringLiteral("SpinEdit1") || control == QStringLiteral("CheckBox1")) {
+        f.RadioGroup1->SetItemIndex(1); // the seconds field shows
+        QVERIFY(f.TN1->UserSelectPage(1));
+    }
+    QWidget* target = control == QStringLiteral("tabs")        ? f.TN1->tabBar()
+                      : control == QStringLiteral("SpinEdit1") ? f.SpinEdit1->Editor()
+                                                               : f.findChild<QWidget*>(control);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QVERIFY(target->hasFocus());
+    // The focus event a screen reader is told names the widget that holds the focus.
+    QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(int(focused->role()), role);
+    QVERIFY(focused->state().focused);
+    QAccessibleInterface* parent = focused->parent();
+    QVERIFY(parent);
+    const int index = parent->indexOfChild(focused);
+    QVERIFY2(index >= 0, "the focus is on a control its parent does not list");
+    QCOMPARE(parent->child(index), focused);
+    if (role == QAccessible::SpinBox) {
+        QVERIFY(focused->valueInterface());
+        QCOMPARE(focused->valueInterface()->currentValue().toInt(), f.SpinEdit1->Value());
+        QCOMPARE(focused->childCount(), 0);
+    }
 }
 
 VELMORA_TEST_MAIN(TstAccess)

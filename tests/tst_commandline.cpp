@@ -1,11 +1,13 @@
-// The command line: --help, --version, a wrong option, a list file to open at start-up, no display;
-// read in the program and seen from outside, on the program itself.
+// The command line: --help (-h), --version, a wrong option, a list file to open at start-up (after
+// "--" too, and as the menu entry gives it), no display, a help that cannot be written; read in the
+// program and seen from outside, on the program itself.
 #include "support/FakeBoxes.h"
 #include "support/FakeDialogs.h"
 #include "support/FormFixture.h"
 #include "support/VelmoraTest.h"
 
 #include "app/CommandLine.h"
+#include "util/Cp1251.h"
 #include "ui/widgets/Memo.h"
 
 #include <QProcess>
@@ -59,9 +61,13 @@ private slots:
     void parse();
     void program_data();
     void program();
+    void answerIntoAFullDevice_data();
+    void answerIntoAFullDevice();
     void listFileOpened_data();
     void listFileOpened();
+    void programRemembersListFile_data();
     void programRemembersListFile();
+    void menuEntryValid();
 };
 
 void TstCommandLine::parse_data() {
@@ -81,13 +87,29 @@ void TstCommandLine::parse_data() {
     QTest::newRow("first option decides") << QStringList{"--version", "--bogus"} << version << "" << "";
     QTest::newRow("unknown option") << QStringList{"--bogus", "--help"} << error << ""
                                     << "velmora: неизвестный параметр «--bogus»; параметры программы: " + kHelpTail;
-    QTest::newRow("short option") << QStringList{"-h"} << error << ""
-                                  << "velmora: неизвестный параметр «-h»; параметры программы: " + kHelpTail;
+    QTest::newRow("short help") << QStringList{"-h"} << help << "" << "";
+    QTest::newRow("short help after a file") << QStringList{"a.dat", "-h"} << help << "" << "";
+    QTest::newRow("short option") << QStringList{"-x"} << error << ""
+                                  << "velmora: неизвестный параметр «-x»; параметры программы: " + kHelpTail;
     QTest::newRow("Qt's own option") << QStringList{"-platform", "xcb"} << error << ""
                                      << "velmora: неизвестный параметр «-platform»; параметры программы: " + kHelpTail;
     QTest::newRow("two files") << QStringList{"a.dat", "b.dat"} << error << ""
                                << "velmora: лишний параметр «b.dat»: можно указать только один файл списка; "
                                   "параметры программы: " + kHelpTail;
+    // "--" ends the options: what follows is the list file, whatever it begins with.
+    QTest::newRow("-- alone") << QStringList{"--"} << run << "" << "";
+    QTest::newRow("a file after --") << QStringList{"--", "a.dat"} << run << "/home/u/a.dat" << "";
+    QTest::newRow("a file named like an option") << QStringList{"--", "-список.dat"} << run << "/home/u/-список.dat"
+                                                 << "";
+    QTest::newRow("--help after -- is a file") << QStringList{"--", "--help"} << run << "/home/u/--help" << "";
+    QTest::newRow("a second -- is a file") << QStringList{"--", "--"} << run << "/home/u/--" << "";
+    QTest::newRow("an option before --") << QStringList{"--version", "--", "a.dat"} << version << "" << "";
+    QTest::newRow("an unknown option before --")
+        << QStringList{"-x", "--", "a.dat"} << error << ""
+        << "velmora: неизвестный параметр «-x»; параметры программы: " + kHelpTail;
+    QTest::newRow("two files around --") << QStringList{"a.dat", "--", "b.dat"} << error << ""
+                                         << "velmora: лишний параметр «b.dat»: можно указать только один файл "
+                                            "списка; параметры программы: " + kHelpTail;
 }
 
 void TstCommandLine::parse() {
@@ -109,6 +131,7 @@ void TstCommandLine::program_data() {
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
     QTest::newRow("help") << QStringList{"--help"} << QStringList() << 0 << HelpText() << "";
+    QTest::newRow("short help") << QStringList{"-h"} << QStringList() << 0 << HelpText() << "";
     QTest::newRow("version") << QStringList{"--version"} << QStringList() << 0 << "Velmora 1.0\n" << "";
     QTest::newRow("help without a display") << QStringList{"--help"} << QStringList{"QT_QPA_PLATFORM"} << 0
                                             << HelpText() << "";
@@ -163,6 +186,39 @@ void TstCommandLine::program() {
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Velmora.ini"))));
 }
 
+void TstCommandLine::answerIntoAFullDevice_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("help") << QStringList{"--help"}
+                          << "velmora: не удалось вывести справку (No space left on device)\n";
+    QTest::newRow("short help") << QStringList{"-h"}
+                                << "velmora: не удалось вывести справку (No space left on device)\n";
+    QTest::newRow("version") << QStringList{"--version"}
+                             << "velmora: не удалось вывести версию (No space left on device)\n";
+}
+
+void TstCommandLine::answerIntoAFullDevice() {
+    // velmora --help > /dev/full: the text did not arrive, and that is no success.
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    QTemporaryDir dir;
+    const QString exe = UnpackProgram(dir);
+    QVERIFY(!exe.isEmpty());
+    QProcessEnvironment environment = ProgramEnvironment(dir);
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C")); // the system's reason in English
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(exe, args);
+    QVERIFY(p.waitForStarted());
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), kExitOutputFailed);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
+}
+
 void TstCommandLine::listFileOpened_data() {
     QTest::addColumn<QString>("argument"); // relative to the folder; the remembered list is old.dat
     QTest::addColumn<QString>("text");
@@ -200,15 +256,35 @@ void TstCommandLine::listFileOpened() {
     }
 }
 
+void TstCommandLine::programRemembersListFile_data() {
+    QTest::addColumn<QStringList>("args"); // %f: the list file's full path
+    QTest::addColumn<QString>("file");
+    QTest::newRow("a list in the current folder") << QStringList{"Список.dat"} << "Список.dat";
+    QTest::newRow("a name beginning with '-', after --") << QStringList{"--", "-Список.dat"} << "-Список.dat";
+    // A file manager opens a list with the program as the menu entry says.
+    QFile entry(QStringLiteral(VELMORA_SOURCE_DIR "/data/velmora.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QStringList exec;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("Exec="))
+            exec = QString::fromUtf8(line.mid(5)).split(u' ', Qt::SkipEmptyParts);
+    QVERIFY(exec.size() > 1 && exec.first() == QStringLiteral("velmora") && exec.contains(QStringLiteral("%f")));
+    exec.removeFirst();
+    QTest::newRow("as the menu entry opens it") << exec << "-Список.dat";
+}
+
 void TstCommandLine::programRemembersListFile() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
     QTemporaryDir dir;
     const QString exe = UnpackProgram(dir);
     QVERIFY(!exe.isEmpty());
-    WriteBytes(dir.filePath(QStringLiteral("Список.dat")), "\xC0\xED\xED\xE0");
+    WriteBytes(dir.filePath(file), "\xC0\xED\xED\xE0");
+    args.replaceInStrings(QStringLiteral("%f"), dir.filePath(file));
     QProcess p;
     p.setProcessEnvironment(ProgramEnvironment(dir));
     p.setWorkingDirectory(dir.path());
-    p.start(exe, {QStringLiteral("Список.dat")});
+    p.start(exe, args);
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(ListensForTerm(p.processId()), 30000);
     ::kill(pid_t(p.processId()), SIGTERM);
@@ -218,8 +294,20 @@ void TstCommandLine::programRemembersListFile() {
     QCOMPARE(p.readAllStandardError(), QByteArray());
     // Closing stored the list given as the one to load next time.
     QVERIFY2(ReadBytes(dir.filePath(QStringLiteral("Velmora.ini")))
-                 .contains("ListName=" + dir.path().toLatin1() + "/\xD1\xEF\xE8\xF1\xEE\xEA.dat\r\n"),
+                 .contains("ListName=" + EncodeCp1251(dir.filePath(file)) + "\r\n"),
              ReadBytes(dir.filePath(QStringLiteral("Velmora.ini"))).constData());
+}
+
+void TstCommandLine::menuEntryValid() {
+    // The menu entry as the desktop's own check reads it: no error, no warning, no hint.
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"),
+                   {QStringLiteral(VELMORA_SOURCE_DIR "/data/velmora.desktop")});
+    QVERIFY2(validate.waitForStarted(), "desktop-file-validate (desktop-file-utils) is not installed");
+    QVERIFY(validate.waitForFinished(60000));
+    const QString said = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0 && said.isEmpty(),
+             qPrintable(said));
 }
 
 VELMORA_TEST_MAIN(TstCommandLine)

@@ -1,6 +1,6 @@
 // Whether the template kept loaded through a run may be given back to the next name's open,
 // without the office: the same path, the same file on disk unchanged, the same connection, the
-// office's window hidden. A file changed in any way its stamp shows is loaded again.
+// office's window shown or not. A file changed in any way its stamp shows is loaded again.
 #include "office/KeptTemplate.h"
 #include "support/Files.h"
 
@@ -59,7 +59,8 @@ private slots:
         QTest::newRow("no stamp when it was loaded") << "unstamped" << false;
         QTest::newRow("another connection") << "session" << false;
         QTest::newRow("no connection") << "disconnected" << false;
-        QTest::newRow("the office's window shown") << "shown" << false;
+        // Shown, the kept template is the window kept open through the run.
+        QTest::newRow("the office's window shown") << "shown" << true;
     }
     void serves() {
         QFETCH(QString, change);

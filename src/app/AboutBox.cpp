@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 
+#include "ui/Accessibility.h"
 #include "ui/Look.h"
 #include "ui/ScreenCentre.h"
 #include "ui/images/Pictures.h"
@@ -123,9 +124,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Label2->setGeometry(9, 88, 124, 13);
     Label2->setAttribute(Qt::WA_TranslucentBackground);
     Label2->setAutoFillBackground(false);
+    HideFromScreenReader(Label2); // the shadow of Label1: the line is read once
     TakeContactColours();
 
-    Memo1 = new QTextEdit(Panel1);
+    Memo1 = new TReadOnlyMemo(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(2, 152, 277, 151);
     Memo1->setReadOnly(true);

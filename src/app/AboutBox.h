@@ -1,6 +1,8 @@
 #pragma once
 // The About window: program name and version, the maker's line, and the user's instructions
 // for preparing a greeting template.
+#include "ui/widgets/ReadOnlyMemo.h" // the instructions are used as a text edit
+
 #include <QDialog>
 #include <QStringList>
 
@@ -22,7 +24,7 @@ public:
     QLabel* Comments = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QTextEdit* Memo1 = nullptr;
+    TReadOnlyMemo* Memo1 = nullptr;
     QPushButton* OKButton = nullptr;
 
     // The instruction text, one entry per line.

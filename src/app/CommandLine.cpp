@@ -9,17 +9,23 @@
 
 CommandLine ParseCommandLine(const QStringList& args, const QString& currentDir) {
     CommandLine line;
-    // Read in order, as getopt would: the first option decides.
+    // Read in order, as getopt would: the first option decides, and "--" ends the options, so that
+    // a list file whose name begins with '-' can be given.
+    bool options = true;
     for (const QString& arg : args) {
-        if (arg == QStringLiteral("--help")) {
+        if (options && arg == QStringLiteral("--")) {
+            options = false;
+            continue;
+        }
+        if (options && (arg == QStringLiteral("--help") || arg == QStringLiteral("-h"))) {
             line.action = CommandLine::Action::Help;
             return line;
         }
-        if (arg == QStringLiteral("--version")) {
+        if (options && arg == QStringLiteral("--version")) {
             line.action = CommandLine::Action::Version;
             return line;
         }
-        if (arg.startsWith(u'-')) {
+        if (options && arg.startsWith(u'-')) {
             line.action = CommandLine::Action::Error;
             line.error = QStringLiteral("velmora: неизвестный параметр «%1»; параметры программы: velmora --help\n")
                              .arg(arg);

@@ -1,6 +1,7 @@
 #pragma once
-// The program's command line: a list file to open at start-up, --help and --version. Read before
-// the window system is touched, so that these work without a display.
+// The program's command line: a list file to open at start-up, --help (-h) and --version, "--"
+// before a list file whose name begins with '-'. Read before the window system is touched, so
+// that these work without a display.
 #include <QString>
 #include <QStringList>
 
@@ -20,4 +21,5 @@ QString VersionText();
 
 // Exit statuses besides 0.
 inline constexpr int kExitNoDisplay = 1;
+inline constexpr int kExitOutputFailed = 1; // the help or version text could not be written
 inline constexpr int kExitUsage = 2;

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "app/Form1Sample.h"
 
 #include "app/AboutBox.h"
 #include "app/BoxPrompts.h"
@@ -39,8 +40,9 @@ QString DefaultPrinterEntry(const QString& name) {
 
 } // namespace
 
-TForm1::TForm1(std::unique_ptr<IOfficeServer> office)
-    : WordApplication1(office ? std::move(office) : CreateLibreOfficeServer()) {
+TForm1::TForm1(std::unique_ptr<IOfficeServer> office, std::unique_ptr<ISampleMaker> samples)
+    : WordApplication1(office ? std::move(office) : CreateLibreOfficeServer()),
+      sampleMaker_(samples ? std::move(samples) : CreateLibreOfficeSampleMaker()) {
     CreateControls();
     prompts_ = std::make_unique<BoxPrompts>();
     merge_ = std::make_unique<MergeStep>(WordApplication1, WordDocument1, *prompts_);
@@ -133,6 +135,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
         }
     };
     step([this] { printRun_->StopForClose(); });
+    step([this] { CloseSample(); }); // its place is kept with the settings
     step([this] {
         Settings now;
         now.templatePath = Edit1->text();

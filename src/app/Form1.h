@@ -7,10 +7,13 @@
 #include "ui/FileDialogs.h"
 #include "os/Folders.h"
 #include "ui/Form.h"
+#include "office/Sample.h"
+#include "ui/widgets/Edit.h" // the fields are used as line edits
 #include "office/TemporaryDocument.h"
 #include "office/Word.h"
 #include "printing/Merge.h"
 #include "printing/PrintRun.h"
+#include "printing/SampleFollower.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -20,6 +23,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -38,13 +42,15 @@ class TSpeedButton;
 class TSpinEdit;
 class TTabbedNotebook;
 class TTimer;
+class SampleWindow;
 class WaitWindow;
 
 class TForm1 : public TForm, private IPrintRunView {
     Q_OBJECT
 public:
-    // office: the word processor behind WordApplication1 (LibreOffice unless a test gives another).
-    explicit TForm1(std::unique_ptr<IOfficeServer> office = nullptr);
+    // office: the word processor behind WordApplication1 (LibreOffice unless a test gives another);
+    // samples: what makes the sample window's greetings (an office of their own unless a test gives another).
+    explicit TForm1(std::unique_ptr<IOfficeServer> office = nullptr, std::unique_ptr<ISampleMaker> samples = nullptr);
     ~TForm1() override;
 
     // State.
@@ -74,12 +80,12 @@ public:
     TSpeedButton* SpeedButton4 = nullptr;  // print the list
     TGauge* Gauge1 = nullptr;              // progress of a print run, hidden otherwise
     TListBox* ListBox1 = nullptr;          // the run's copy of the list over the editor, hidden otherwise
-    QLineEdit* Edit1 = nullptr;            // the template path, read-only
+    TEdit* Edit1 = nullptr;                // the template path, read-only
     TBitBtn* BitBtn1 = nullptr;            // "Редактировать Шаблон ...": open the template for editing
     QWidget* Page1 = nullptr;              // page "Настройка"
     TRadioGroup* RadioGroup1 = nullptr;    // pacing choice: the user's OK or the timer
     TSpinEdit* SpinEdit1 = nullptr;        // seconds of a timed wait, shown for the timer choice
-    QLineEdit* Edit2 = nullptr;            // the grey "секунд" beside the seconds
+    TEdit* Edit2 = nullptr;                // the grey "секунд" beside the seconds
     QCheckBox* CheckBox1 = nullptr;        // keep the word processor's window shown while printing
     QCheckBox* CheckBox2 = nullptr;        // preview instead of printing
     QLabel* Label2 = nullptr;              // "Принтер :"
@@ -128,6 +134,13 @@ public:
 
     bool PrintRunInProgress() const { return printRun_ && printRun_->Running(); }
 
+    // F3 and the editor's menu entry "Образец поздравления": opens the sample window of the line
+    // under the cursor, or closes it.
+    void SampleCommand();
+    // The sample window while it is open; nullptr otherwise.
+    SampleWindow* SampleShown() const;
+    QAction* SampleAction() const { return sampleAction_; }
+
     // A list file named on the command line: loaded as the open command loads the file picked in
     // its dialog, and remembered as that one would be.
     void OpenListFile(const QString& path);
@@ -155,6 +168,16 @@ private:
     void BindEvents();
     void BindShortcuts();
     void NameControls();
+    // The sample window (Form1Sample.cpp).
+    void BindSample();
+    void OpenSample();
+    void CloseSample();
+    void SampleClosed();
+    SampleInputs SampleInputsNow() const;
+    void FollowCursor();
+    // During a print run the sample shows the name being printed.
+    void FollowRun(int index);
+    void WatchTemplate();
 
     // A command of the window: its button, its keys, what it does.
     struct Command {
@@ -244,5 +267,10 @@ private:
     // Settings the window keeps for the features that use them.
     PdfSettings pdfSettings_;
     std::optional<QRect> sampleGeometry_;
+    // The sample window and what keeps it following the list (Form1Sample.cpp).
+    struct Sample;
+    std::unique_ptr<ISampleMaker> sampleMaker_;
+    std::unique_ptr<Sample> sample_;
+    QAction* sampleAction_ = nullptr;
     std::optional<PrintQueues> printers_; // as the print server last listed them
 };

@@ -8,6 +8,7 @@
 #include "ui/images/Pictures.h"
 #include "ui/widgets/BitBtn.h"
 #include "ui/widgets/ComboBox.h"
+#include "ui/widgets/Edit.h"
 #include "ui/widgets/Gauge.h"
 #include "ui/widgets/GroupBox.h"
 #include "ui/widgets/ListBox.h"
@@ -114,7 +115,7 @@ void TForm1::CreateWorkPage() {
     ListBox1 = Place(new TListBox(GroupBox1), "ListBox1", {2, 15, 308, 209});
     ListBox1->hide();
 
-    Edit1 = Place(new QLineEdit(Page0), "Edit1", {4, 272, 285, 21});
+    Edit1 = Place(new TEdit(Page0), "Edit1", {4, 272, 285, 21});
     Edit1->setReadOnly(true);
     Grey(Edit1);
 
@@ -138,7 +139,8 @@ void TForm1::CreateSettingsPage() {
     SpinEdit1->SetMaxLength(2);
     SpinEdit1->SetValue(3);
 
-    Edit2 = Place(new QLineEdit(QStringLiteral("секунд"), Page1), "Edit2", {96, 44, 49, 21});
+    Edit2 = Place(new TEdit(Page1), "Edit2", {96, 44, 49, 21});
+    Edit2->setText(QStringLiteral("секунд"));
     Edit2->setReadOnly(true);
     Edit2->setFocusPolicy(Qt::ClickFocus);
     Grey(Edit2);
@@ -228,4 +230,5 @@ void TForm1::BindEvents() {
             AskForPrinters();
     }));
     BindShortcuts();
+    BindSample();
 }

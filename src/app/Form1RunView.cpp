@@ -56,8 +56,15 @@ void TForm1::ShowRunList(const QStringList& lines) {
 
 int TForm1::RunListCount() const { return ListBox1->ItemCount(); }
 QString TForm1::RunListItem(int index) const { return ListBox1->Item(index); }
-void TForm1::HighlightRunItem(int index) { ListBox1->SetItemIndex(index); }
-void TForm1::HideRunList() { ListBox1->hide(); }
+void TForm1::HighlightRunItem(int index) {
+    ListBox1->SetItemIndex(index);
+    FollowRun(index);
+}
+
+void TForm1::HideRunList() {
+    ListBox1->hide();
+    FollowCursor(); // the run is over: back to the line under the cursor
+}
 
 RunPlace TForm1::KeptPlace(const QString& list) const { return {list, RunPlaceStore(SettingsPath()).PlaceOf(list)}; }
 

@@ -26,15 +26,31 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-void Print(std::FILE* stream, const QString& text) {
+// False when the text did not all reach the stream; errno then says why.
+bool Print(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
+    return std::fflush(stream) == 0 && written;
+}
+
+// The help or the version on standard output. A text that does not arrive there (a full disk, a
+// closed output) is a failure, told on standard error, not a success.
+int PrintAnswer(const QString& text, const QString& what) {
+    errno = 0;
+    if (Print(stdout, text))
+        return 0;
+    const int error = errno;
+    Print(stderr, QStringLiteral("velmora: не удалось вывести %1 (%2)\n")
+                      .arg(what, error ? QString::fromLocal8Bit(std::strerror(error))
+                                       : QStringLiteral("ошибка записи")));
+    return kExitOutputFailed;
 }
 
 } // namespace
@@ -83,11 +99,9 @@ int RunVelmora(int argc, char** argv, const std::function<void()>& started) {
     const CommandLine line = ParseCommandLine(args, QDir::currentPath());
     switch (line.action) {
     case CommandLine::Action::Help:
-        Print(stdout, HelpText());
-        return 0;
+        return PrintAnswer(HelpText(), QStringLiteral("справку"));
     case CommandLine::Action::Version:
-        Print(stdout, VersionText());
-        return 0;
+        return PrintAnswer(VersionText(), QStringLiteral("версию"));
     case CommandLine::Action::Error:
         Print(stderr, line.error);
         return kExitUsage;

@@ -1,8 +1,9 @@
 #pragma once
 // Whether the template kept loaded through a run (KeptTemplate.cpp) may be given back to an open,
 // as a rule of its own, without the office: only for the same path, when the file on disk is the
-// one it was loaded from (its device, inode, size and both times, to the nanosecond), in the same
-// connection to the office, and while the office's window is hidden.
+// one it was loaded from (its device, inode, size and both times, to the nanosecond), and in the
+// same connection to the office. The office's window shown does not stop it: shown, the kept
+// template is the window kept open through the run.
 #include "office/Session.h"
 #include "office/Worker.h"
 
@@ -32,10 +33,12 @@ public:
 
     // Whether an open of `path`, whose stamp is `now`, in `session` (none without a connection),
     // with the office's window shown or not, may have the kept template back.
-    bool Serves(const QString& path, const std::optional<FileStamp>& now, Kept<Session> session, bool windowShown) const {
-        return session && session == session_ && !windowShown && path == path_ && stamp_ && now == stamp_;
+    bool Serves(const QString& path, const std::optional<FileStamp>& now, Kept<Session> session,
+                [[maybe_unused]] bool windowShown) const {
+        return session && session == session_ && path == path_ && stamp_ && now == stamp_;
     }
     Kept<Session> SessionName() const { return session_; }
+    const QString& Path() const { return path_; }
 
 private:
     QString path_;

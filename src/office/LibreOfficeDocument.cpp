@@ -201,9 +201,17 @@ void LibreOfficeServer::Print(LibreOfficeDocument& doc, const QString& jobTitle)
 
 bool LibreOfficeDocument::ReplaceFirst(const QString& findText, const QString& replaceWith) {
     CheckOpen();
+    touched_ = true;
+    // The window kept open through the run is titled after the name it now shows.
+    const QString title = server_->Titled(doc_) ? KeptWindowTitle(replaceWith) : QString();
     return server_->Call<bool>(Operation::Replacing, server_->Bounds().call,
-                               [session = server_->SessionName(), d = doc_, findText, replaceWith](WorkerObjects& objects) {
-                                   return Use(objects, session).ReplaceFirst(Use(objects, d), findText, replaceWith);
+                               [session = server_->SessionName(), d = doc_, findText, replaceWith,
+                                title](WorkerObjects& objects) {
+                                   Session& s = Use(objects, session);
+                                   const bool found = s.ReplaceFirst(Use(objects, d), findText, replaceWith);
+                                   if (!title.isEmpty())
+                                       TitleShown(s, Use(objects, d), title);
+                                   return found;
                                });
 }
 
@@ -216,6 +224,7 @@ void LibreOfficeDocument::SaveAs(const QString& path) {
     const QStringList workFiles = OfficeWorkFiles(QFileInfo(path).path());
     const bool copy = kept_;
     savedCopy_.clear();
+    touched_ = true;
     try {
         server->Run(Operation::Saving, server->Bounds().call,
                     [session = server->SessionName(), d = doc_, url, copy](WorkerObjects& objects) {
@@ -233,6 +242,8 @@ void LibreOfficeDocument::SaveAs(const QString& path) {
 void LibreOfficeDocument::ExportPdf(const QString& path, const QString& title) {
     const QString url = OfficeModule().FileUrl(path);
     CheckOpen();
+    touched_ = true;
+    server_->TitleWindow(*this, title); // the window kept open shows whose greeting it is
     LibreOfficeServer* server = server_;
     const QString profile = server->Profile();
     const QStringList workFiles = OfficeWorkFiles(QFileInfo(path).path());
@@ -252,6 +263,8 @@ void LibreOfficeDocument::ExportPdf(const QString& path, const QString& title) {
 
 void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
     CheckOpen();
+    touched_ = true;
+    server_->TitleWindow(*this, jobTitle);
     server_->Print(*this, jobTitle);
 }
 
@@ -268,6 +281,7 @@ void LibreOfficeDocument::NoLongerKept() {
 
 void LibreOfficeDocument::PrintPreview() {
     CheckOpen();
+    touched_ = true;
     if (kept_) { // the user sees this document: it is closed afterwards
         server_->LetGoOfKept(doc_);
         NoLongerKept();

@@ -230,29 +230,10 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     for (int attempt = 0;; ++attempt) {
         try {
             Connect();
-            const bool show = visible_;
             // Taken before the load, so that a change made meanwhile is seen at the next name.
-            const bool keep = bounds_.keepTemplate && !show && !kept_;
+            const bool keep = bounds_.keepTemplate && !kept_;
             const auto stamp = keep ? FileStamp::Of(path) : std::nullopt;
-            struct Loaded {
-                Kept<SessionDocument> doc;
-                bool kept = false;
-            };
-            const Loaded loaded = Call<Loaded>(
-                Operation::Opening, bounds_.call,
-                [session = session_, url, path, show, keep](WorkerObjects& objects) {
-                    Session& s = Use(objects, session);
-                    std::shared_ptr<SessionDocument> doc = s.Load(url, path, show);
-                    bool kept = false;
-                    try {
-                        kept = keep && s.Remember(*doc);
-                    } catch (const OfficeError&) {
-                        if (!s.Usable())
-                            throw;
-                    }
-                    return Loaded{objects.Keep(std::move(doc)), kept};
-                });
-            ++loads_;
+            const Loaded loaded = LoadTemplate(path, keep, visible_);
             auto facade = std::make_shared<LibreOfficeDocument>(*this, loaded.doc, loaded.kept && stamp);
             if (facade->IsKeptTemplate())
                 kept_ = KeptTemplate{KeptTemplateSource(path, stamp, session_), loaded.doc, facade};
@@ -267,6 +248,32 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
             throw;
         }
     }
+}
+
+LibreOfficeServer::Loaded LibreOfficeServer::LoadTemplate(const QString& path, bool keep, bool show) {
+    const QString url = OfficeModule().FileUrl(path);
+    const std::optional<QRect> place = show ? shownPlace_ : std::nullopt;
+    const Loaded loaded =
+        Call<Loaded>(Operation::Opening, bounds_.call, [session = session_, url, path, keep, show, place](WorkerObjects& objects) {
+            Session& s = Use(objects, session);
+            // Remembered while hidden: counting its pages moves the view.
+            std::shared_ptr<SessionDocument> doc = s.Load(url, path, false);
+            bool kept = false;
+            try {
+                kept = keep && s.Remember(*doc);
+            } catch (const OfficeError&) {
+                if (!s.Usable())
+                    throw;
+            }
+            if (show) {
+                s.SetWindowVisible(*doc, true);
+                if (place) // once shown: a window not yet on the screen has no place to take
+                    s.PlaceWindow(*doc, *place);
+            }
+            return Loaded{objects.Keep(std::move(doc)), kept};
+        });
+    ++loads_;
+    return loaded;
 }
 
 std::shared_ptr<IOfficeDocument> LibreOfficeServer::ActiveDocument() {
@@ -296,15 +303,23 @@ void LibreOfficeServer::NeedWindows() {
     windowsWanted_ = true;
     if (!Connected())
         return; // the next start can show them
-    // Carry the open documents over, as they are now, into an office that can show them.
+    // Carry the open documents over, as they are now, into an office that can show them. The
+    // template kept for the run, untouched as yet by the name it was lent to, is loaded afresh
+    // from its file instead, and kept again: every name's document stays the template's.
     struct Carried {
         std::shared_ptr<LibreOfficeDocument> doc;
         QString folder, url;
     };
     std::vector<Carried> carried;
     const auto active = active_.lock();
+    const std::optional<KeptTemplate> kept = kept_;
+    std::shared_ptr<LibreOfficeDocument> reload;
     int n = 0;
     for (const auto& doc : DocumentsOpen()) {
+        if (kept && doc->Doc() == kept->doc && doc->IsKeptTemplate() && doc->Untouched()) {
+            reload = doc;
+            continue;
+        }
         const QString folder = instance_->JobsFolder() + QStringLiteral("/carried-%1").arg(++n);
         QDir(folder).removeRecursively();
         if (!QDir().mkpath(folder))
@@ -318,6 +333,8 @@ void LibreOfficeServer::NeedWindows() {
     }
     EndOffice();
     Connect();
+    if (reload)
+        ReloadKept(reload, kept->source.Path());
     for (const Carried& c : carried) {
         const bool show = visible_;
         const Kept<SessionDocument> d = Call<Kept<SessionDocument>>(
@@ -333,7 +350,13 @@ void LibreOfficeServer::NeedWindows() {
 }
 
 void LibreOfficeServer::SetVisible(bool visible) {
-    CloseKept(); // hidden at the end of a run; shown, each name loads a document of its own
+    // Hidden at the end of a run, which ends the kept template with it; shown, it stays for
+    // every name, in a window that stays open.
+    if (!visible) {
+        CloseKept();
+        shownPlace_.reset();
+        titled_ = {};
+    }
     if (visible)
         NeedWindows();
     visible_ = visible;

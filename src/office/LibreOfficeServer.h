@@ -12,6 +12,7 @@
 #include "office/Worker.h"
 
 #include <QDir>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -92,6 +93,8 @@ public:
     // From now on an ordinary document: closing closes it, and it is the file it was last saved
     // as (see SaveAs).
     void NoLongerKept();
+    // Nothing was done to it since it was opened for its name.
+    bool Untouched() const { return !touched_; }
 
 private:
     void CheckOpen() const {
@@ -112,6 +115,7 @@ private:
     // beside the file for the names to come (the file is the same either way). Once it is no
     // longer kept, and shown, it becomes that file, as a save makes it.
     QString savedCopy_; // the URL of the copy saved last
+    bool touched_ = false;
     QString carried_; // the folder of the copy it was carried over from
 };
 
@@ -176,8 +180,14 @@ public:
     // The kept template (KeptTemplate.cpp). Closing it: true when it stays for the next name,
     // false when it is to be closed as any other document.
     bool GiveBack(Kept<SessionDocument> doc);
-    // It is to be shown, previewed or closed: the server keeps it no longer.
+    // It is to be previewed or closed: the server keeps it no longer.
     void LetGoOfKept(Kept<SessionDocument> doc);
+
+    // The window kept open through a run (KeptTemplate.cpp): titled after the name whose
+    // greeting it shows, from that name's print on; a window titled so is titled after each
+    // name as its marker is replaced.
+    void TitleWindow(LibreOfficeDocument& doc, const QString& name);
+    bool Titled(Kept<SessionDocument> doc) const { return visible_ && doc && titled_ == doc; }
 
 private:
     struct KeptTemplate {
@@ -195,6 +205,17 @@ private:
     std::shared_ptr<LibreOfficeDocument> LendKept(const QString& path);
     // The kept template goes: closed, or left to the merge using it to close.
     void CloseKept();
+    // A document of the template loaded hidden, remembered to be kept when `keep`, and shown
+    // (where the run's window was) when `show`.
+    struct Loaded {
+        Kept<SessionDocument> doc;
+        bool kept = false;
+    };
+    Loaded LoadTemplate(const QString& path, bool keep, bool show);
+    // The kept template, untouched by the name it was lent to, loaded again in a new office.
+    void ReloadKept(const std::shared_ptr<LibreOfficeDocument>& doc, const QString& path);
+    // Before the run's window goes with its office: where it was, for the next one.
+    void KeepShownPlace();
 
     bool RecycleDue();
     void Recycle();
@@ -230,9 +251,17 @@ private:
     bool windowsWanted_ = false; // the next office is started able to show windows
     bool officeShows_ = false;   // the running office was started able to
     std::optional<KeptTemplate> kept_;
+    Kept<SessionDocument> titled_;   // the document whose window is titled after its name
+    std::optional<QRect> shownPlace_; // where the run's shown window was, when it had to go
     int loads_ = 0;
     RecyclingRule recycling_;
 };
+
+// The title of the window kept open through a run, showing the greeting for `name`.
+QString KeptWindowTitle(const QString& name);
+// Titles the shown window; a failure that leaves the office usable is no failure of the name's.
+// On the worker.
+void TitleShown(Session& session, SessionDocument& doc, const QString& title);
 
 inline bool LibreOfficeDocument::IsOpen() const { return server_ && doc_ && server_->Connected(); }
 

@@ -43,6 +43,7 @@ bool LibreOfficeServer::RecycleDue() {
 }
 
 void LibreOfficeServer::Recycle() {
+    KeepShownPlace(); // the run's window goes with the office
     Disconnect();
     recycling_.OfficeStarted(); // the next open starts it
     restartOffice_ = false;

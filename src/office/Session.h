@@ -5,6 +5,7 @@
 // documents (see Worker.h). Every failure leaves as OfficeError (Failure.h), and a lost bridge
 // (the office quit or was killed) makes the session unusable.
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,11 @@ public:
     virtual QString StoreCopy(SessionDocument& doc, const QString& folderUrl) = 0;
     virtual std::optional<bool> WindowVisible(SessionDocument& doc) = 0;
     virtual void SetWindowVisible(SessionDocument& doc, bool visible) = 0;
+    // The window's title, in place of the one the office makes from the file it was last stored as.
+    virtual void SetWindowTitle(SessionDocument& doc, const QString& title) = 0;
+    // Where the window is on the screen and how large, while it is shown; and placing it there.
+    virtual std::optional<QRect> WindowPlace(SessionDocument& doc) = 0;
+    virtual void PlaceWindow(SessionDocument& doc, const QRect& place) = 0;
     virtual bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) = 0;
     // The matches of a regular expression in the main text, and every one of them replaced (see
     // IOfficeDocument::FindAll and ReplaceAll).
@@ -80,9 +86,9 @@ public:
     // Saves the document as `url`, which it then is; or, `copy`, writes it there and it stays
     // what and where it was.
     virtual void StoreAs(SessionDocument& doc, const QString& url, bool copy = false) = 0;
-    // Writes the document as it is now as a PDF at `url`, its fonts embedded and `title` its
-    // title; the document keeps its name, its location and its properties.
-    virtual void ExportPdf(SessionDocument& doc, const QString& url, const QString& title) = 0;
+    // Writes the document as it is now as a PDF at `url`, its fonts embedded and `title` (when
+    // given) its title; the document keeps its name, its location, its state and its properties.
+    virtual void ExportPdf(SessionDocument& doc, const QString& url, const QString& title = {}) = 0;
     // Gives the document the name `titleUrl` (when not empty) so that its job carries that
     // name, checks the queue `printer` with the scheduler, and prints there, whatever printer
     // the document names.

@@ -5,13 +5,13 @@
 #include "officemodule/Interaction.h"
 #include "officemodule/PrintScheduler.h"
 
+#include <com/sun/star/awt/PosSize.hpp>
 #include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
-#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/DispatchResultEvent.hpp>
@@ -19,6 +19,7 @@
 #include <com/sun/star/frame/XController2.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
@@ -195,6 +196,35 @@ void UnoSession::SetWindowVisible(SessionDocument& doc, bool visible) {
           [&] { Show(doc.Parts(), visible); });
 }
 
+void UnoSession::SetWindowTitle(SessionDocument& doc, const QString& title) {
+    Guard({.operation = Operation::ShowingWindow}, [&] {
+        // Set on the frame, the title stays when the document is stored under another name.
+        if (Reference<css::frame::XTitle> titled{Frame(doc.Parts()), UNO_QUERY}; titled.is())
+            titled->setTitle(ToOU(title));
+    });
+}
+
+std::optional<QRect> UnoSession::WindowPlace(SessionDocument& doc) {
+    return Guard({.operation = Operation::LookingAtWindow}, [&]() -> std::optional<QRect> {
+        DocumentParts& d = doc.Parts();
+        Frame(d);
+        const Reference<css::awt::XWindow2> window{d.window, UNO_QUERY};
+        if (!window.is() || !window->isVisible())
+            return std::nullopt;
+        const css::awt::Rectangle r = window->getPosSize();
+        return QRect(r.X, r.Y, r.Width, r.Height);
+    });
+}
+
+void UnoSession::PlaceWindow(SessionDocument& doc, const QRect& place) {
+    Guard({.operation = Operation::ShowingWindow}, [&] {
+        DocumentParts& d = doc.Parts();
+        Frame(d);
+        if (d.window.is())
+            d.window->setPosSize(place.x(), place.y(), place.width(), place.height(), css::awt::PosSize::POSSIZE);
+    });
+}
+
 bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) {
     if (findText.isEmpty())
         return false;
@@ -247,35 +277,6 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url, bool copy) {
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
         Store(d, url, "MS Word 97", Operation::Saving, !copy);
-    });
-}
-
-void UnoSession::ExportPdf(SessionDocument& doc, const QString& url, const QString& title) {
-    Guard({.operation = Operation::ExportingPdf, .path = QDir::toNativeSeparators(LocalPath(url))}, [&] {
-        DocumentParts& d = doc.Parts();
-        if (!d.storable.is())
-            d.storable.set(d.component, UNO_QUERY_THROW);
-        if (!d.properties.is())
-            d.properties = Reference<css::document::XDocumentPropertiesSupplier>(d.component, UNO_QUERY_THROW)
-                               ->getDocumentProperties();
-        // The PDF takes its title from the document's: the person's name for the export, and
-        // the document's own again after it.
-        const OUString own = d.properties->getTitle();
-        d.properties->setTitle(ToOU(title));
-        struct PutBack {
-            DocumentParts& d;
-            const OUString& own;
-            ~PutBack() {
-                try {
-                    d.properties->setTitle(own);
-                } catch (const css::uno::Exception&) {
-                }
-            }
-        } putBack{d, own};
-        // Every font in the file, the standard fourteen too: the page looks the same wherever
-        // it is printed or read.
-        Store(d, url, "writer_pdf_Export", Operation::ExportingPdf, false,
-              Props({Prop("EmbedStandardFonts", Any(true))}));
     });
 }
 

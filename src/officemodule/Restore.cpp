@@ -5,6 +5,7 @@
 // the first replace. Every step is a call into the office, so each is made only when needed.
 #include "officemodule/UnoSession.h"
 
+#include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -157,6 +158,15 @@ bool UnoSession::Restore(SessionDocument& doc) {
             k.place->goLeft(sal_Int16(k.marker.size()), true);
             if (k.place->getString() != ToOU(k.marker))
                 k.place.clear(); // the next name searches
+        }
+        // A document on show is seen from its start, as it was when loaded (hidden, it is put
+        // there when it is shown).
+        if (k.viewMoved && k.view.is()) {
+            Frame(d);
+            if (const Reference<css::awt::XWindow2> window{d.window, UNO_QUERY}; window.is() && window->isVisible()) {
+                k.view->gotoStart(false);
+                k.viewMoved = false;
+            }
         }
         k.pristine = true;
         return true;

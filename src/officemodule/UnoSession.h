@@ -200,6 +200,9 @@ public:
     QString StoreCopy(SessionDocument& doc, const QString& folderUrl) override;
     std::optional<bool> WindowVisible(SessionDocument& doc) override;
     void SetWindowVisible(SessionDocument& doc, bool visible) override;
+    void SetWindowTitle(SessionDocument& doc, const QString& title) override;
+    std::optional<QRect> WindowPlace(SessionDocument& doc) override;
+    void PlaceWindow(SessionDocument& doc, const QRect& place) override;
     bool ReplaceFirst(SessionDocument& doc, const QString& findText, const QString& replaceWith) override;
     QStringList FindAll(SessionDocument& doc, const QString& pattern) override;
     int ReplaceAll(SessionDocument& doc, const QString& pattern,

@@ -1,5 +1,14 @@
 #include "printing/Merge.h"
 
+#include "util/Text.h"
+
+QString PersonOf(const QString& line) { return RecipientLine(line).Person(); }
+
+QString MarkerNotFoundText(const QString& FullName, const QString& Marker) {
+    return QStringLiteral("Для : ") + FullName + QStringLiteral("  Вхождение : ") + Marker +
+           QStringLiteral(" не найдено в шаблоне");
+}
+
 #include <QFile>
 
 bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName) {
@@ -37,8 +46,7 @@ bool MergeStep::Merge(const MergeOptions& options, const QString& Marker, const 
 
         if (!replace()) {
             notFound = true;
-            prompts_.ShowMessage(QStringLiteral("Для : ") + FullName + QStringLiteral("  Вхождение : ") + Marker +
-                        QStringLiteral(" не найдено в шаблоне"));
+            prompts_.ShowMessage(MarkerNotFoundText(FullName, Marker));
         }
 
         WordDocument1_.SaveAs(options.tempDocumentPath);

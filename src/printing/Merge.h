@@ -49,5 +49,11 @@ private:
     IRunPrompts& prompts_;
 };
 
+// The name a list line gives the person: its first column, trimmed of spaces.
+QString PersonOf(const QString& line);
+
+// What the user reads when the template lacks the marker for the name.
+QString MarkerNotFoundText(const QString& FullName, const QString& Marker);
+
 // The greeting made into a PDF, in the office's own folder, on its way to its outlets.
 inline constexpr const char* RenderedGreetingName = "greeting.pdf";

@@ -258,6 +258,7 @@ private slots:
         const QString folder = tmp_.path() + (pdf ? QStringLiteral("/full-pdf") : QStringLiteral("/full-kept"));
         QVERIFY(QDir().mkpath(folder));
         Greeting(template_, tmp_.path() + QStringLiteral("/~~Tmp.doc"), QStringLiteral("Первый"));
+        WaitForQueue(); // its PDF is written before the tests after this one count theirs
         const int loads = office::DocumentsLoaded(*server_);
         SmallDisk disk(folder);
         if (!disk.Mounted())

@@ -1,6 +1,7 @@
 // Long runs on the real office: the template kept loaded between names is given back exactly as
 // it was loaded, a template changed on disk is loaded again, and an office recycled in the middle
-// of a run leaves every greeting as it would have been.
+// of a run leaves every greeting as it would have been; so too with the office's window kept open
+// through the run, whose place and size the next window takes when one has to go.
 #include "office/OfficeFixture.h"
 #include "support/FakeBoxes.h"
 #include "support/WindowlessRun.h"
@@ -11,6 +12,8 @@
 #include "printing/PrintRun.h"
 
 #include <QCryptographicHash>
+#include <QMap>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <cups/cups.h>
@@ -69,6 +72,36 @@ QList<QByteArray> DrawnPdfs(int count) {
     }
     std::sort(drawn.begin(), drawn.end());
     return drawn;
+}
+
+// The office's one visible window on the test display: its id, place and size; no id when it
+// shows none, or more than one.
+struct ShownWindow {
+    QString id;
+    QRect place;
+};
+ShownWindow ShownOfficeWindow() {
+    QString ids;
+    Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "libreoffice"}, &ids);
+    const QStringList shown = ids.split('\n', Qt::SkipEmptyParts);
+    if (shown.size() != 1)
+        return {};
+    QString geometry;
+    Run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", shown.first()}, &geometry);
+    QMap<QString, int> v;
+    for (const QString& line : geometry.split('\n', Qt::SkipEmptyParts))
+        v.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    return {shown.first(), QRect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"))};
+}
+
+// Moves and sizes the office's window as a user would, and waits until the display has done it.
+bool MoveShownOfficeWindow(const QRect& to) {
+    const QString id = ShownOfficeWindow().id;
+    if (id.isEmpty())
+        return false;
+    Run(QStringLiteral("xdotool"), {"windowsize", id, QString::number(to.width()), QString::number(to.height())});
+    Run(QStringLiteral("xdotool"), {"windowmove", id, QString::number(to.x()), QString::number(to.y())});
+    return WaitUntil([&] { return ShownOfficeWindow().place == to; }, 10000);
 }
 
 void RemovePdfs() {
@@ -285,6 +318,70 @@ private slots:
         run.Execute();
         QCOMPARE(office::DocumentsLoaded(word.Server()), 4);
         WaitForQueue();
+    }
+
+    // The office's window kept open through the run shows the kept template: every greeting is
+    // the one a hidden office loading the template for every name prints. Recycled after the
+    // second job, the office takes its window with it; the next window takes its place and size.
+    void keptOpenWindowPrintsTheSameGreetings() {
+        const QString templatePath = DocTemplate("split by formatting");
+        const QStringList names{QStringLiteral("Окнова Первая"), QStringLiteral("Окнов Второй"),
+                                QStringLiteral("Константинопольский-Задунайский Вольдемар Аполлинарьевич"),
+                                QStringLiteral("Я")};
+        OfficeBounds bounds;
+        bounds.recycleAfterJobs = 2;
+        FakeBoxes boxes;
+        TWordApplication word(CreateLibreOfficeServer(bounds));
+        TWordDocument document;
+        MergeStep merge(word, document, boxes);
+        FakeRunView view;
+        view.editor = names;
+        view.templateText = templatePath;
+        view.tempDocument = Path("~~Tmp.doc");
+        view.keepOfficeVisible = true;
+        PrintRun run(view, merge, word, boxes);
+        const QRect movedTo(100, 80, 700, 600);
+        bool moved = false;
+        QList<ShownWindow> windows;   // the office's window at each name's box
+        QList<QList<qint64>> offices; // and the office's processes
+        boxes.onShow = [&](const QString&, const QString& text) {
+            if (!text.startsWith(QStringLiteral("По окончанию")))
+                return;
+            if (windows.isEmpty()) // the user puts the window where it suits them
+                moved = MoveShownOfficeWindow(movedTo);
+            windows << ShownOfficeWindow();
+            offices << OfficePids(word.Server());
+        };
+        WaitForQueue();
+        RemovePdfs();
+        const int jobsBefore = JobTitles().size();
+        run.Execute();
+        QCOMPARE(boxes.Texts("message").last(), QStringLiteral("Список исчерпан"));
+        QVERIFY2(moved, "the office's window was not shown, or could not be moved");
+        QCOMPARE(windows.size(), names.size());
+        QCOMPARE(windows[1].id, windows[0].id); // one window for the first office's two names
+        QCOMPARE(windows[3].id, windows[2].id);
+        for (qint64 pid : offices[0]) // the second office's window is another
+            QVERIFY(!offices[2].contains(pid));
+        QCOMPARE(windows[1].place, movedTo);
+        // On this display without a window manager the office's new window takes the place it is
+        // given; its size it leaves to a window manager.
+        QCOMPARE(windows[2].place.topLeft(), movedTo.topLeft());
+        QCOMPARE(windows[3].place.topLeft(), movedTo.topLeft());
+        QVERIFY(WaitUntil([] { return ShownOfficeWindow().id.isEmpty(); }, 10000)); // hidden at the end
+        WaitForQueue();
+        QCOMPARE(JobTitles().mid(jobsBefore), names);
+        const QByteArray tempDocument = ReadBytes(Path("~~Tmp.doc"));
+        const QList<QByteArray> printed = DrawnPdfs(names.size());
+        QCOMPARE(printed.size(), names.size());
+
+        RemovePdfs();
+        for (const QString& name : names)
+            PrintGreeting(*fresh_, templatePath, Path("reference.doc"), name);
+        WaitForQueue();
+        QCOMPARE(DrawnPdfs(names.size()), printed);
+        QCOMPARE(raw_->Read(Path("~~Tmp.doc")).main, raw_->Read(Path("reference.doc")).main);
+        QVERIFY(tempDocument == ReadBytes(Path("reference.doc")));
     }
 };
 

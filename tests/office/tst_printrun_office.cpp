@@ -15,7 +15,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <utility>
 
 namespace {
 
@@ -44,6 +48,49 @@ QStringList OfficeWindows() {
     return out.split('\n', Qt::SkipEmptyParts);
 }
 
+// A window title as the window system hands it out, in its compound text: ASCII, with the
+// Latin-1 or Cyrillic (ISO 8859-5) upper half or stretches of UTF-8, each announced by an escape
+// sequence.
+QString FromCompoundText(const QByteArray& text) {
+    QString out;
+    QByteArray utf8;
+    bool inUtf8 = false, cyrillic = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QByteArray escape = text.mid(i, 3);
+        if (escape == "\x1b%G" || escape == "\x1b%@" || escape == "\x1b-L" || escape == "\x1b-A" || escape == "\x1b(B") {
+            if (escape == "\x1b%@")
+                out += QString::fromUtf8(std::exchange(utf8, {}));
+            inUtf8 = escape == "\x1b%G";
+            if (escape == "\x1b-L" || escape == "\x1b-A")
+                cyrillic = escape == "\x1b-L";
+            i += 2;
+            continue;
+        }
+        const uchar c = uchar(text.at(i));
+        if (inUtf8)
+            utf8 += char(c);
+        else if (c < 0xA1 || !cyrillic || c == 0xAD)
+            out += QChar(c);
+        else
+            out += c == 0xF0 ? QChar(0x2116) : c == 0xFD ? QChar(0xA7) : QChar(0x360 + c);
+    }
+    return out + QString::fromUtf8(utf8);
+}
+
+// The office's visible windows on the test display, by id, with their titles.
+QMap<QString, QString> OfficeWindowsById() {
+    QString ids;
+    officetest::Run("xdotool", {"search", "--onlyvisible", "--class", "libreoffice"}, &ids);
+    QMap<QString, QString> windows;
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+        QProcess name; // its bytes as they come
+        name.start("xdotool", {"getwindowname", id});
+        if (name.waitForFinished(30000) && name.exitCode() == 0)
+            windows.insert(id, FromCompoundText(name.readAllStandardOutput().trimmed()));
+    }
+    return windows;
+}
+
 bool TmpWindowShown() {
     for (int i = 0; i < 50; ++i) {
         if (!OfficeWindows().filter("~~Tmp").isEmpty())
@@ -62,6 +109,7 @@ private slots:
     void threeNamesWithTimer();
     void runAfterOfficeWasKilled();
     void previewWaitsForOk();
+    void keptOpenWindowThroughTheRun();
     void stoppedThenCarriedOn();
 
 private:
@@ -148,6 +196,36 @@ void TstPrintRunOffice::previewWaitsForOk() {
     QTRY_VERIFY_WITH_TIMEOUT(OfficeWindows().filter("~~Tmp").isEmpty(), 5000);
     QVERIFY(WaitForPdfs(before));
     QCOMPARE(PdfCount(), before);
+    form.close();
+}
+
+// "Держать WORD открытым  во время печати": one window of the office from the first name to the
+// end steps, showing each name's greeting in turn, titled after the name; gone after the run.
+void TstPrintRunOffice::keptOpenWindowThroughTheRun() {
+    FakeBoxes boxes;
+    TForm1 form;
+    form.Edit1->setText(template_);
+    const QStringList names{"Иванов Иван", "Петрова Анна", "Сидоров Пётр"};
+    form.Memo1->SetText(names.join("\r\n"));
+    form.RadioGroup1->SetItemIndex(0); // each name's box is the moment to look
+    form.CheckBox1->setChecked(true);
+    QList<QMap<QString, QString>> seen;
+    boxes.onShow = [&](const QString&, const QString& text) {
+        if (text.startsWith(QStringLiteral("По окончанию печати для")))
+            seen << OfficeWindowsById();
+    };
+    const int before = PdfCount();
+    form.SpeedButton4Click();
+    QCOMPARE(boxes.Texts("message").last(), QStringLiteral("Список исчерпан"));
+    QCOMPARE(seen.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(seen.at(i).size(), 1);
+        QCOMPARE(seen.at(i).firstKey(), seen.first().firstKey()); // the same window throughout
+        QCOMPARE(seen.at(i).first(), names.at(i) + QStringLiteral(" — Velmora"));
+    }
+    QVERIFY(officetest::WaitUntil([&] { return !OfficeWindowsById().contains(seen.first().firstKey()); }, 10000));
+    QVERIFY(WaitForPdfs(before + 3));
+    QCOMPARE(PdfCount(), before + 3);
     form.close();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// A main window living in a temporary executable folder, with the recording office behind it. Its
-// user's home is a folder inside it too, so that what the window keeps for its user (a list kept
-// at a signal, the documents folder) never reaches the real one.
+// A main window living in a temporary executable folder, with the recording office behind it and
+// the recording sample maker behind its sample window. Its user's home is a folder inside it too,
+// so that what the window keeps for its user (a list kept at a signal, the documents folder) never
+// reaches the real one.
 #include "app/Form1.h"
 #include "os/ExePath.h"
 #include "os/Folders.h"
 #include "support/FakeOffice.h"
+#include "support/FakeSamples.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 struct FormFixture {
     QTemporaryDir dir;
     FakeOfficeLog office;
+    FakeSamplesLog samples;
     std::unique_ptr<TForm1> form;
 
     QString ExeDir() const { return dir.path() + u'/'; }
@@ -42,7 +45,7 @@ struct FormFixture {
         env.configHome = env.dataHome = env.cacheHome = env.stateHome = QString();
         SetFolderEnvironmentForTesting(&env);
         SetExecutablePathForTesting(ExeDir() + QStringLiteral("velmora"));
-        form = std::make_unique<TForm1>(std::make_unique<FakeOffice>(office));
+        form = std::make_unique<TForm1>(std::make_unique<FakeOffice>(office), std::make_unique<FakeSamples>(samples));
         return *form;
     }
     ~FormFixture() {

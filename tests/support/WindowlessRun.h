@@ -31,13 +31,14 @@ public:
     PdfSettings pdf;               // the PDF files asked for
     QString listFile;
     bool preview = false;
+    bool keepOfficeVisible = false; // "Держать WORD открытым  во время печати"
     std::function<void(int percent)> onProgress; // after the gauge is set, before its repaint is over
     std::optional<std::pair<int, int>> selection; // the lines the editor's selection touches
 
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
     QString TemplateText() const override { return templateText; }
-    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument, false, preview}; }
+    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument, keepOfficeVisible, preview}; }
     int PacingChoice() const override { return pacing; }
     void ApplyDelaySettings() override { ++applied; }
     void SetTemplateFileName(const QString& path) override { templateFileName = path; }

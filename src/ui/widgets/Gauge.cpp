@@ -14,7 +14,8 @@ void TGauge::SetProgress(int progress) {
     progress_ = progress;
     // The print run keeps the event loop busy; the new value must show now.
     repaint();
-    QAccessibleValueChangeEvent changed(this, progress_);
+    // A screen reader reads the percentage in the description (see src/ui/Accessibility.cpp).
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
 }
 

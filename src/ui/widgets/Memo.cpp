@@ -2,9 +2,11 @@
 
 #include "util/Exceptions.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 #include <QScrollBar>
@@ -83,6 +85,19 @@ QString TMemo::Line(int index) const {
     if (!block.isValid())
         return {};
     return block.text().left(MaxLineLength);
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+    if (contextActions_.isEmpty()) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addActions(contextActions_);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {

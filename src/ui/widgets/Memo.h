@@ -1,11 +1,14 @@
 #pragma once
 // The multi-line editor: no wrapping, line breaks held as CR LF, a fixed capacity.
+#include <QList>
 #include <QPlainTextEdit>
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <utility>
+
+class QAction;
 
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
@@ -26,6 +29,9 @@ public:
     int LinesCount() const;
     QString Line(int index) const;
 
+    // Commands of the program offered in the editor's context menu, after the editing ones.
+    void AddContextAction(QAction* action) { contextActions_ << action; }
+
     // The first and last line (0-based) that the selection touches; nothing without a selection.
     // A selection that ends at the very start of a line (whole lines picked with Shift+Down)
     // does not touch that line.
@@ -36,6 +42,7 @@ public:
     std::function<void(const QString& path)> OnFileDropped;
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Every break the user makes is a line break of the list: Shift+Enter and pasted line or
     // paragraph separators too.
     void keyPressEvent(QKeyEvent* event) override;
@@ -43,4 +50,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    QList<QAction*> contextActions_;
 };

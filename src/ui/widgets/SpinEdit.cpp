@@ -13,7 +13,7 @@
 #include <limits>
 
 TSpinEdit::TSpinEdit(QWidget* parent)
-    : QWidget(parent), editor_(new QLineEdit(this)), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    : QWidget(parent), editor_(new SpinEditField(this)), up_(new QToolButton(this)), down_(new QToolButton(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(editor_);
     editor_->installEventFilter(this);

@@ -1,10 +1,18 @@
 #pragma once
 // A one-line number field with a pair of small up and down arrow buttons at its right end.
+#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
-class QLineEdit;
 class QToolButton;
+
+// The field's typing part. It holds the focus, so a screen reader meets the whole field in it:
+// it stands in the accessibility tree for the field, with the number as its value.
+class SpinEditField : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+};
 
 class TSpinEdit : public QWidget {
     Q_OBJECT
@@ -49,7 +57,7 @@ private:
     void ClampOnExit();
     void PlaceButtons();
 
-    QLineEdit* editor_;
+    SpinEditField* editor_;
     QToolButton* up_;
     QToolButton* down_;
     int min_ = 0;

@@ -2,6 +2,7 @@
 
 #include "ui/Guard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -80,7 +81,17 @@ QStyle* SharedNotebookStyle() {
 
 } // namespace
 
-PageTabBar::PageTabBar(TTabbedNotebook* notebook) : QTabBar(notebook), notebook_(notebook) {}
+PageTabBar::PageTabBar(TTabbedNotebook* notebook) : QTabBar(notebook), notebook_(notebook) {
+    // The stock bar tells a screen reader of the tab selected, not of the one that stops being so.
+    connect(this, &QTabBar::currentChanged, this, [this](int index) {
+        if (QAccessible::isActive() && shownTab_ >= 0 && shownTab_ != index && shownTab_ < count()) {
+            QAccessibleEvent left(this, QAccessible::SelectionRemove);
+            left.setChild(shownTab_);
+            QAccessible::updateAccessibility(&left);
+        }
+        shownTab_ = index;
+    });
+}
 
 int PageTabBar::NextEnabledIndex(int offset, bool wrap) const {
     const int n = count();

@@ -26,6 +26,8 @@ public:
     // The next enabled, visible tab from the current one in steps of offset; -1 when none.
     int NextEnabledIndex(int offset, bool wrap) const;
 
+    TTabbedNotebook* Notebook() const { return notebook_; }
+
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -40,6 +42,7 @@ private:
 
     TTabbedNotebook* notebook_;
     QPoint wheelDelta_;
+    int shownTab_ = -1; // the tab a screen reader was last told is selected
 };
 
 class TTabbedNotebook : public QTabWidget {
