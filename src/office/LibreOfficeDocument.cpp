@@ -222,8 +222,12 @@ void LibreOfficeDocument::SaveAs(const QString& path) {
     const QString profile = server->Profile();
     server->ClearLockBeside(path);
     const QStringList workFiles = OfficeWorkFiles(QFileInfo(path).path());
-    const bool copy = kept_;
+    // Hidden, a kept template is written as a copy (see savedCopy_); shown, it is saved as it
+    // always was, and closed at its close unless printed since.
+    const bool copy = kept_ && !server->WindowsShown();
     savedCopy_.clear();
+    if (!copy)
+        storedSincePrint_ = true; // also when the store fails: the office may have begun it
     touched_ = true;
     try {
         server->Run(Operation::Saving, server->Bounds().call,
@@ -259,6 +263,7 @@ void LibreOfficeDocument::ExportPdf(const QString& path, const QString& title) {
     // Its memory grows with every rendering, as with every job it printed.
     if (!server->Bounds().officePrints)
         server->Printed();
+    storedSincePrint_ = false; // a greeting made, as one printed: the run goes on with it
 }
 
 void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
@@ -266,13 +271,19 @@ void LibreOfficeDocument::PrintOut(const QString& jobTitle) {
     touched_ = true;
     server_->TitleWindow(*this, jobTitle);
     server_->Print(*this, jobTitle);
+    storedSincePrint_ = false; // printed, it is named after the job, not after the file stored
 }
 
 void LibreOfficeDocument::NoLongerKept() {
     kept_ = false;
+    BecomeSaved();
+}
+
+void LibreOfficeDocument::BecomeSaved() {
     if (savedCopy_.isEmpty() || !IsOpen())
         return;
     const QString url = std::exchange(savedCopy_, {});
+    storedSincePrint_ = true;
     server_->Run(Operation::Saving, server_->Bounds().call,
                  [session = server_->SessionName(), d = doc_, url](WorkerObjects& objects) {
                      Use(objects, session).StoreAs(Use(objects, d), url);
@@ -303,8 +314,10 @@ void LibreOfficeDocument::Close() {
         return; // the worker lets go of it with the connection
     LibreOfficeServer* server = server_;
     if (kept_) {
-        // It stays loaded for the next name. (Saved, it was written as a copy: it holds no file.)
-        if (server->GiveBack(d)) {
+        // It stays loaded for the next name, unless it was stored and not printed since: then it
+        // is closed, so that the file it was stored as is not held while nobody uses it. (Saved
+        // while hidden, it was written as a copy and holds no file.)
+        if (!storedSincePrint_ && server->GiveBack(d)) {
             server->Closed(this);
             return;
         }

@@ -363,6 +363,10 @@ void LibreOfficeServer::SetVisible(bool visible) {
     const auto open = DocumentsOpen();
     if (open.empty())
         return;
+    // Shown, a document saved as a copy while hidden is the file it was saved as, as a save makes it.
+    if (visible)
+        for (const auto& doc : open)
+            doc->BecomeSaved();
     std::vector<Kept<SessionDocument>> docs;
     for (const auto& doc : open)
         docs.push_back(doc->Doc());

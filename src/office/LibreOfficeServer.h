@@ -93,6 +93,8 @@ public:
     // From now on an ordinary document: closing closes it, and it is the file it was last saved
     // as (see SaveAs).
     void NoLongerKept();
+    // Saved as a copy (see SaveAs), it becomes that file now, as a save makes it.
+    void BecomeSaved();
     // Nothing was done to it since it was opened for its name.
     bool Untouched() const { return !touched_; }
 
@@ -115,6 +117,7 @@ private:
     // beside the file for the names to come (the file is the same either way). Once it is no
     // longer kept, and shown, it becomes that file, as a save makes it.
     QString savedCopy_; // the URL of the copy saved last
+    bool storedSincePrint_ = false;
     bool touched_ = false;
     QString carried_; // the folder of the copy it was carried over from
 };
@@ -143,6 +146,8 @@ public:
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     int Loads() const { return loads_; }
     bool Offline() const { return instance_ && Connected() && instance_->Offline(); }
+    // The office's window is asked for: the open documents are shown, and those opened later.
+    bool WindowsShown() const { return visible_; }
     // Makes sure that the office can show windows: a headless one is ended and started again
     // able to, its open documents carried over. Raises when no window can be had here.
     void NeedWindows();

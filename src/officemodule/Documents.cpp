@@ -276,6 +276,16 @@ void UnoSession::StoreAs(SessionDocument& doc, const QString& url, bool copy) {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
+        // Stored where it was stored last (a kept template shown through a run), it first lets go
+        // of that file, stored once more beside it as plain text (quick), which then goes: the
+        // office does not store a document over the file it holds.
+        if (!copy && d.storable->hasLocation() && d.storable->getLocation() == ToOU(url)) {
+            const QString scratch = QFileInfo(LocalPath(url)).path() + QStringLiteral("/.~velmora-kept.txt");
+            Store(d, FileUrl(scratch), "Text");
+            Store(d, url, "MS Word 97");
+            QFile::remove(scratch);
+            return;
+        }
         Store(d, url, "MS Word 97", Operation::Saving, !copy);
     });
 }
