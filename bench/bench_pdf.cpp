@@ -14,6 +14,7 @@
 
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "office/TemporaryDocument.h"
 #include "os/ExePath.h"
 #include "support/FakeBoxes.h"
 #include "support/FakeDialogs.h"
@@ -112,7 +113,6 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     SetExecutablePathForTesting(dir.path() + QStringLiteral("/velmora"));
-    const QString tempPath = dir.path() + QStringLiteral("/~~Tmp.doc");
     FakeBoxes boxes;
     bench::HeldQueue held;
 
@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
             t.start();
             windows[side]->Print(list);
             ms[side].push_back(double(t.nsecsElapsed()) / 1e6 / perRun);
-            QFile f(tempPath);
+            // Each window is a copy of its own, with its own temporary document, in the order made.
+            QFile f(dir.path() + u'/' + office::TemporaryDocumentName(side + 1));
             f.open(QIODevice::ReadOnly);
             temp[side] = f.readAll();
         }

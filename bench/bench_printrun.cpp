@@ -18,6 +18,7 @@
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "office/LibreOffice.h"
+#include "office/TemporaryDocument.h"
 #include "os/ExePath.h"
 #include "support/FakeBoxes.h"
 #include "ui/Application.h"
@@ -177,7 +178,11 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     SetExecutablePathForTesting(dir.path() + QStringLiteral("/velmora"));
-    const QString tempPath = dir.path() + QStringLiteral("/~~Tmp.doc");
+    // The bare client's temporary document; each window is a copy of its own, with its own, in the
+    // order made.
+    const QString tempPath = dir.path() + QStringLiteral("/~~Tmp-bare.doc");
+    const QString windowTemp[2] = {dir.path() + u'/' + office::TemporaryDocumentName(1),
+                                   dir.path() + u'/' + office::TemporaryDocumentName(2)};
     FakeBoxes boxes;
 
     // --- per name, three sides -------------------------------------------------------------
@@ -241,7 +246,7 @@ int main(int argc, char** argv) {
                         bare.Greeting(tpl, name, tempPath, dir.path() + u'/' + name);
                     bareMs.push_back(double(t.nsecsElapsed()) / 1e6 / perRun);
                 }
-                QFile f(tempPath);
+                QFile f(side < 2 ? windowTemp[side] : tempPath);
                 f.open(QIODevice::ReadOnly);
                 temp[side] = f.readAll();
             }
