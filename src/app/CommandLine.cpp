@@ -46,8 +46,8 @@ CommandLine ParseCommandLine(const QStringList& args, const QString& currentDir)
 
 QString HelpText() {
     return QStringLiteral(
-        "Использование: velmora [ФАЙЛ-СПИСКА]\n"
-        "               velmora --help\n"
+        "Использование: velmora [--] [ФАЙЛ-СПИСКА]\n"
+        "               velmora -h | --help\n"
         "               velmora --version\n"
         "\n"
         "Velmora печатает именные поздравления по списку: каждую строку списка она ставит в шаблон\n"
@@ -75,8 +75,10 @@ QString HelpText() {
         "             «Открыть список поздравляемых» (Ctrl+O).\n"
         "\n"
         "Параметры:\n"
-        "  --help     показать эту справку и выйти\n"
+        "  -h, --help показать эту справку и выйти\n"
         "  --version  показать название и версию программы и выйти\n"
+        "  --         конец параметров: следующее слово \u2014 имя файла списка, даже если оно\n"
+        "             начинается с «-»\n"
         "\n"
         "Файл настроек Velmora.ini (у установленной копии в ~/.config/velmora/, у запущенной\n"
         "из папки сборки — рядом с программой), по ключу на значение:\n"
