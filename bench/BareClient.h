@@ -189,17 +189,21 @@ private:
     bool printerKnown_ = false;
 };
 
-// Starts an office on a profile folder of its own, as the layer does (detached, invisible, in
-// a UTF-8 locale for the Cyrillic file names).
-inline void StartOffice(const QString& profile, const QString& pipe) {
+// Starts an office on a profile folder of its own, as the layer does (detached, invisible or
+// headless, in a UTF-8 locale for the Cyrillic file names, its temporary files below the profile).
+inline void StartOffice(const QString& profile, const QString& pipe, bool headless = false) {
     QProcess office;
     office.setProgram(QStringLiteral("/usr/lib/libreoffice/program/soffice"));
-    office.setArguments({QStringLiteral("--invisible"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+    const QString tmp = profile + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
+    office.setArguments({headless ? QStringLiteral("--headless") : QStringLiteral("--invisible"),
+                         QStringLiteral("--norestore"), QStringLiteral("--nologo"),
                          QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck"),
                          QStringLiteral("-env:UserInstallation=") + QString::fromUtf8(QUrl::fromLocalFile(profile).toEncoded()),
                          QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe)});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
     office.setProcessEnvironment(env);
     office.setStandardOutputFile(QProcess::nullDevice());
     office.setStandardErrorFile(QProcess::nullDevice());

@@ -6,6 +6,9 @@
 //   - cold, the first print: from starting the office to the first job handed over, on a new
 //     profile and on one made before;
 //   - one `soffice --convert-to doc` process per document, for scale.
+// The layer prints as the bare client does, through the office (today's path, which it keeps for
+// such comparisons: OfficeBounds::PrintingInTheOffice); the PDF that Velmora prints itself is
+// bench_pdf's.
 //   scripts/with-office-env.sh build/bench/bench_merge [rounds] [template]   (default 60, build/Velmora.doc)
 #include "BareClient.h"
 
@@ -88,7 +91,7 @@ int Run(int argc, char** argv) {
         const QString cache = tmp.path() + QStringLiteral("/cold-cache-%1").arg(i);
         qputenv("XDG_CACHE_HOME", cache.toUtf8());
         for (auto* figures : {&coldNewLayer, &coldOldLayer}) {
-            auto server = CreateLibreOfficeServer();
+            auto server = CreateLibreOfficeServer(OfficeBounds::PrintingInTheOffice());
             QElapsedTimer t;
             t.start();
             LayerGreeting(*server, templatePath, QStringLiteral("Первый"), tempPath, true);
@@ -129,12 +132,14 @@ int Run(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", savedCache);
 
     // --- warm, interleaved: the same office serves both sides ---------------------------------
-    auto server = CreateLibreOfficeServer(OfficeBounds::ReloadingEachName());
+    OfficeBounds reloading = OfficeBounds::ReloadingEachName();
+    reloading.officePrints = true;
+    auto server = CreateLibreOfficeServer(reloading);
     LayerGreeting(*server, templatePath, QStringLiteral("разогрев"), tempPath, true);
     bench::BareClient bare(office::PipeName(office::ProfileFolder(*server)));
     bare.Greeting(templatePath, QStringLiteral("разогрев"), tempPath, tmp.path() + QStringLiteral("/разогрев"));
     // Its own office, recycled as a print run's would be.
-    auto kept = CreateLibreOfficeServer();
+    auto kept = CreateLibreOfficeServer(OfficeBounds::PrintingInTheOffice());
     LayerGreeting(*kept, templatePath, QStringLiteral("разогрев"), tempPath, true);
     // Rounds of the sides in turn, the side that goes first changing every round.
     std::vector<double> layerMerge, bareMerge, layerPrint, barePrint, keptPrint;

@@ -3,7 +3,9 @@
 //   - per name: the run as it is (the template loaded once per run), the run loading the template
 //     for every name (the layer's reload path), and a bare UNO client that reloads (BareClient.h),
 //     in turns of one run each (25 names) whose order turns round; the test queue holds the jobs;
-//     every side writes the temporary document and prints a job titled after the person;
+//     every side writes the temporary document and prints a job titled after the person (the
+//     print runs a PDF that Velmora prints, the bare client through an office of its own that
+//     prints itself, as Velmora's did before);
 //   - the office's memory after 100, 1000 and 3000 names, for the run as it is (recycling its
 //     office) and for the reload path on one office, and what one recycle costs;
 //   - one run whose jobs the PDF queue writes, to the last file.
@@ -16,6 +18,7 @@
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "office/LibreOffice.h"
+#include "office/TemporaryDocument.h"
 #include "os/ExePath.h"
 #include "support/FakeBoxes.h"
 #include "ui/Application.h"
@@ -33,6 +36,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -174,7 +178,11 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     SetExecutablePathForTesting(dir.path() + QStringLiteral("/velmora"));
-    const QString tempPath = dir.path() + QStringLiteral("/~~Tmp.doc");
+    // The bare client's temporary document; each window is a copy of its own, with its own, in the
+    // order made.
+    const QString tempPath = dir.path() + QStringLiteral("/~~Tmp-bare.doc");
+    const QString windowTemp[2] = {dir.path() + u'/' + office::TemporaryDocumentName(1),
+                                   dir.path() + u'/' + office::TemporaryDocumentName(2)};
     FakeBoxes boxes;
 
     // --- per name, three sides -------------------------------------------------------------
@@ -187,8 +195,37 @@ int main(int argc, char** argv) {
         // Warm: each office starts and loads its filters once.
         kept.Print({QStringLiteral("Разогрев")});
         reload.Print({QStringLiteral("Разогрев")});
-        bench::BareClient bare(office::PipeName(office::ProfileFolder(reload.Server())));
-        bare.Greeting(tpl, QStringLiteral("Разогрев"), tempPath, dir.path() + QStringLiteral("/Разогрев"));
+        // The bare client's office: our office has no way to the print service.
+        const QString bareProfile = dir.path() + QStringLiteral("/bare-profile");
+        QDir().mkpath(bareProfile + QStringLiteral("/user"));
+        QFile settings(bareProfile + QStringLiteral("/user/registrymodifications.xcu"));
+        settings.open(QIODevice::WriteOnly);
+        settings.write(office::ProfileSettings());
+        settings.close();
+        const QString barePipe = QStringLiteral("velmora-bench-printrun-bare-%1").arg(QCoreApplication::applicationPid());
+        bench::StartOffice(bareProfile, barePipe, true); // headless, as ours prints
+        struct EndBareOffice {
+            QString profile;
+            ~EndBareOffice() {
+                // Asked to quit first, so that it takes its pipes away; killed if it will not.
+                for (qint64 pid : office::ProcessesOnProfile(profile))
+                    ::kill(pid_t(pid), SIGTERM);
+                for (int i = 0; i < 100 && !office::ProcessesOnProfile(profile).isEmpty(); ++i)
+                    QThread::msleep(50);
+                for (qint64 pid : office::ProcessesOnProfile(profile))
+                    ::kill(pid_t(pid), SIGKILL);
+            }
+        } endBare{bareProfile};
+        // An office on a new profile restarts once after its first start: connected again then.
+        auto bareClient = std::make_unique<bench::BareClient>(barePipe);
+        try {
+            bareClient->Greeting(tpl, QStringLiteral("Разогрев"), tempPath, dir.path() + QStringLiteral("/Разогрев"));
+        } catch (const com::sun::star::lang::DisposedException&) {
+            bareClient.reset();
+            bareClient = std::make_unique<bench::BareClient>(barePipe);
+            bareClient->Greeting(tpl, QStringLiteral("Разогрев"), tempPath, dir.path() + QStringLiteral("/Разогрев"));
+        }
+        bench::BareClient& bare = *bareClient;
 
         QElapsedTimer t;
         for (int block = 0; block * perRun < names; ++block, ++blocks) {
@@ -209,7 +246,7 @@ int main(int argc, char** argv) {
                         bare.Greeting(tpl, name, tempPath, dir.path() + u'/' + name);
                     bareMs.push_back(double(t.nsecsElapsed()) / 1e6 / perRun);
                 }
-                QFile f(tempPath);
+                QFile f(side < 2 ? windowTemp[side] : tempPath);
                 f.open(QIODevice::ReadOnly);
                 temp[side] = f.readAll();
             }

@@ -70,6 +70,7 @@ QList<Row> Rows() {
         {Failure::PrinterStopped, {.printer = kPrinter}, {kPrinter}},
         {Failure::PrinterNotAccepting, {.printer = kPrinter}, {kPrinter}},
         {Failure::JobRefused, {.printer = kPrinter}, {kPrinter}},
+        {Failure::JobRefused, {.printer = kPrinter, .detail = kDetail}, {kPrinter, kDetail}},
         {Failure::JobNotConfirmed, {.printer = kPrinter}, {kPrinter}},
         {Failure::JobCancelled, {.printer = kPrinter}, {kPrinter}},
         {Failure::QueueFull, {.printer = kPrinter, .bound = std::chrono::milliseconds(600'000)}, {kPrinter, "10 мин"}},

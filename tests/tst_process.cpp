@@ -65,6 +65,7 @@ private slots:
     void offline();
     void offlineChild();
     void offlineSkipsWhereRefused();
+    void hiddenFiles();
     void runningProcesses();
     void watchedExit_data();
     void watchedExit();
@@ -244,6 +245,31 @@ void TstProcess::offlineSkipsWhereRefused() {
     // As root, the ordinary user's row runs its child under the same filter, and skips as well.
     QVERIFY2(out.contains("SKIP   : TstProcess::offline(an ordinary user) "), out.constData());
     QVERIFY2(out.contains(" 0 failed, 2 skipped"), out.constData()); // both rows
+}
+
+// A hidden file reads empty for the program, in a mount namespace of its own beside its network
+// namespace; for us it stays as it is.
+void TstProcess::hiddenFiles() {
+    if (const QString refused = OfflineRefusal(); !refused.isEmpty())
+        QSKIP(qPrintable(refused));
+    const QString secret = dir_.filePath(QStringLiteral("secret"));
+    const QString shown = dir_.filePath(QStringLiteral("shown"));
+    WriteFile(secret, "the scheduler's socket stands here", false);
+    WriteFile(shown, "a file it may read", false);
+    const QString report = dir_.filePath(QStringLiteral("hidden-report"));
+    const QByteArray script = "cat '" + QFile::encodeName(secret) + "' '" + QFile::encodeName(shown) + "' > '" +
+                              QFile::encodeName(report) + ".part'; mv '" + QFile::encodeName(report) + ".part' '" +
+                              QFile::encodeName(report) + "'";
+    StartOptions options;
+    options.offline = true;
+    options.hidden = {QFile::encodeName(secret)};
+    const DetachedStart started = StartDetached("/bin/sh", {"sh", "-c", script}, nullptr, options);
+    QCOMPARE(started.error, 0);
+    QVERIFY(started.offline);
+    QCOMPARE(WaitForFile(report, 10000), QByteArray("a file it may read"));
+    QFile ours(secret);
+    QVERIFY(ours.open(QIODevice::ReadOnly));
+    QCOMPARE(ours.readAll(), QByteArray("the scheduler's socket stands here"));
 }
 
 void TstProcess::failures_data() {

@@ -115,6 +115,9 @@ void TstSettings::optionalSectionsOnlyOnceUsed_data() {
                                << QStringLiteral("\r\n[PDF]\r\nSave=1\r\nFolder=/home/u/Документы/Поздравления\r\n"
                                                  "Only=0\r\nOneFile=1\r\n")
                                       .toUtf8();
+    Settings folderOnly = s;
+    folderOnly.pdf.folder = QStringLiteral("/home/u/PDF");
+    QTest::newRow("pdf folder chosen, box never ticked") << folderOnly << QByteArray();
     Settings sample = s;
     sample.sampleGeometry = QRect(-20, 40, 500, 700);
     QTest::newRow("sample window") << sample << QByteArray("\r\n[SAMPLE]\r\nLeft=-20\r\nTop=40\r\nWidth=500\r\nHeight=700\r\n");
@@ -133,7 +136,7 @@ void TstSettings::optionalSectionsOnlyOnceUsed() {
     QCOMPARE(ReadBytes(ini_), EncodeCp1251(expected));
     const Settings back = file.Load();
     QCOMPARE(back.printer, values.printer);
-    QCOMPARE(back.pdf, values.pdf);
+    QCOMPARE(back.pdf, values.pdf.save ? values.pdf : PdfSettings{});
     QCOMPARE(back.sampleGeometry, values.sampleGeometry);
     // A second closing with the same values changes nothing; a user who turns the files off again
     // keeps the section, saying so.

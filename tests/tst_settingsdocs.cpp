@@ -33,6 +33,14 @@ void TstSettingsDocs::keyListed_data() {
     QTest::newRow("template") << Listed(settings::Template);
     QTest::newRow("list") << Listed(settings::ListName);
     QTest::newRow("printer") << Listed(settings::Printer);
+    QTest::newRow("pdf files") << Listed(settings::PdfSave);
+    QTest::newRow("pdf folder") << Listed(settings::PdfFolder);
+    QTest::newRow("pdf only") << Listed(settings::PdfOnly);
+    QTest::newRow("pdf run file") << Listed(settings::PdfOneFile);
+    QTest::newRow("sample left") << Listed(settings::SampleLeft);
+    QTest::newRow("sample top") << Listed(settings::SampleTop);
+    QTest::newRow("sample width") << Listed(settings::SampleWidth);
+    QTest::newRow("sample height") << Listed(settings::SampleHeight);
     QTest::newRow("carry-on places") << QStringLiteral("[%1]").arg(QLatin1String(settings::PlacesSection));
 }
 

@@ -57,7 +57,9 @@ TForm1::TForm1(std::unique_ptr<IOfficeServer> office, std::unique_ptr<ISampleMak
     RunGuarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+// The office is let go of while the window is whole: letting go waits for the office worker,
+// serving events meanwhile, and a handler they reach must find what it uses still there.
+TForm1::~TForm1() { WordApplication1.Disconnect(); }
 
 void TForm1::FormCreate() {
     const QString exe = ExecutablePath();
@@ -107,6 +109,7 @@ void TForm1::FormCreate() {
     OD1.InitialDir = DialogFolder(Edit1->text());
     PrinterName = stored.printer;
     pdfSettings_ = stored.pdf;
+    ShowPdfSettings();
     sampleGeometry_ = stored.sampleGeometry;
     ShowPrinters(std::nullopt);
     if (folderError)

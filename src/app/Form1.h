@@ -90,11 +90,18 @@ public:
     QCheckBox* CheckBox2 = nullptr;        // preview instead of printing
     QLabel* Label2 = nullptr;              // "Принтер :"
     TComboBox* ComboBox1 = nullptr;        // the print queue: the default, then the print server's queues
+    QCheckBox* CheckBox3 = nullptr;        // keep each greeting as a PDF file too
+    QLabel* Label3 = nullptr;              // "Папка для файлов PDF :"
+    QLineEdit* Edit3 = nullptr;            // the PDF files' folder, read-only
+    TSpeedButton* SpeedButton7 = nullptr;  // "...": choose the PDF files' folder
+    QCheckBox* CheckBox4 = nullptr;        // files only, nothing printed
+    QCheckBox* CheckBox5 = nullptr;        // and one file of the whole run
 
     // Non-visual components.
     TOpenDialog OD1;                   // choose the template
     TSaveDialog SD1;                   // save the list
     TOpenDialog OD2;                   // open a list
+    TFolderDialog FD1;                 // choose the PDF files' folder
     TWordApplication WordApplication1; // the word processor, connected on first use
     TWordDocument WordDocument1;       // the document of the merge in progress
     TTimer* Timer1 = nullptr;          // pacing timer, enabled only during a timed wait
@@ -118,6 +125,10 @@ public:
     void CheckBox2Click();
     void ComboBox1DropDown();
     void ComboBox1Change();
+    void CheckBox3Click();
+    void SpeedButton7Click();
+    void CheckBox4Click();
+    void CheckBox5Click();
 
     void ApplyDelaySettings() override;
 
@@ -149,6 +160,9 @@ private:
     void CreateStrip();
     void CreateWorkPage();
     void CreateSettingsPage();
+    void CreatePdfRows(); // below the printer, on the page "Настройка"
+    // The PDF settings shown in their controls, the last two enabled only while files are kept.
+    void ShowPdfSettings();
     void SetTabOrder();
     void PrepareDialogs();
     void BindEvents();
@@ -224,6 +238,8 @@ private:
     QString PlaceFileName() const override;
     QString TemporaryDocumentPath() const;
     QString ChosenPrinter() const override;
+    PdfSettings PdfOutput() const override;
+    QString ListFile() const override;
 
     // What the list commands need of the window.
     ListPlaces Places();

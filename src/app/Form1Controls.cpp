@@ -155,6 +155,8 @@ void TForm1::CreateSettingsPage() {
 
     ComboBox1 = Place(new TComboBox(Page1), "ComboBox1", {0, 144, 273, 21});
 
+    CreatePdfRows();
+
     // A later sibling lies above an earlier one.
     SpinEdit1->raise();
     Edit2->raise();
@@ -171,6 +173,10 @@ void TForm1::SetTabOrder() {
     setTabOrder(SpinEdit1->Editor(), CheckBox1);
     setTabOrder(CheckBox1, CheckBox2);
     setTabOrder(CheckBox2, ComboBox1);
+    setTabOrder(ComboBox1, CheckBox3);
+    setTabOrder(CheckBox3, Edit3);
+    setTabOrder(Edit3, CheckBox4);
+    setTabOrder(CheckBox4, CheckBox5);
 }
 
 void TForm1::PrepareDialogs() {
@@ -205,6 +211,10 @@ void TForm1::BindEvents() {
     connect(SpeedButton6, &QAbstractButton::clicked, this, Guarded([this] { SpeedButton6Click(); }));
     connect(BitBtn1, &QAbstractButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
     connect(CheckBox2, &QAbstractButton::clicked, this, Guarded([this] { CheckBox2Click(); }));
+    connect(CheckBox3, &QAbstractButton::clicked, this, Guarded([this] { CheckBox3Click(); }));
+    connect(SpeedButton7, &QAbstractButton::clicked, this, Guarded([this] { SpeedButton7Click(); }));
+    connect(CheckBox4, &QAbstractButton::clicked, this, Guarded([this] { CheckBox4Click(); }));
+    connect(CheckBox5, &QAbstractButton::clicked, this, Guarded([this] { CheckBox5Click(); }));
     // The widgets run these through the guard themselves.
     RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
     TN1->OnChange = [this](int NewTab, bool& AllowChange) { TN1Change(NewTab, AllowChange); };

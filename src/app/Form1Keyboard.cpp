@@ -83,4 +83,7 @@ void TForm1::NameControls() {
     // A drop-down list is read by its choice; the label says what it is for.
     Label2->setBuddy(ComboBox1);
     SetAccessibleText(ComboBox1, QStringLiteral("Принтер"));
+    Label3->setBuddy(Edit3);
+    SetAccessibleText(Edit3, QStringLiteral("Папка для файлов PDF"));
+    SetAccessibleText(SpeedButton7, QStringLiteral("Выбрать папку для файлов PDF"));
 }

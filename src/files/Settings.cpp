@@ -89,12 +89,13 @@ void SettingsFile::Save(const Settings& v,
             WriteIniString(path_, settings::Printer.Section(), settings::Printer.Key(), v.printer);
     });
 
-    // The PDF files: a user who never asked for them gets no section.
+    // The PDF files: a user who never ticked "Сохранять поздравления в файлы PDF" gets no section
+    // (a folder chosen without it is not kept).
     bool pdfKept = false;
     writes.Step([&] {
         pdfKept = ReadIniSection(path_, settings::PdfSave.Section()).has_value();
     });
-    if (pdfKept || v.pdf != PdfSettings{}) {
+    if (pdfKept || v.pdf.save) {
         const Settings stored = Load();
         auto flag = [&](const SettingKey& k, bool now, bool before) {
             if (now != before || !Present(path_, k))

@@ -60,6 +60,7 @@ QString While(Operation op) {
     case Operation::Opening: return QStringLiteral("при открытии документа");
     case Operation::Replacing: return QStringLiteral("при замене текста в документе");
     case Operation::Saving: return QStringLiteral("при сохранении документа");
+    case Operation::ExportingPdf: return QStringLiteral("при сохранении документа в PDF");
     case Operation::Printing: return QStringLiteral("при печати документа");
     case Operation::AskingPrinter: return QStringLiteral("при выборе принтера");
     case Operation::AskingScheduler: return QStringLiteral("при обращении к службе печати");
@@ -323,8 +324,8 @@ QString FailureText(Failure kind, const FailureFacts& f) {
                               "принтеров и %2")
             .arg(printer, again.toLower());
     case Failure::JobRefused:
-        return QStringLiteral("Документ не удалось отправить на принтер %1. Проверьте принтер и %2")
-            .arg(printer, again.toLower());
+        return QStringLiteral("Документ не удалось отправить на принтер %1%2. Проверьте принтер и %3")
+            .arg(printer, f.detail.isEmpty() ? QString() : Their(f.detail, code), again.toLower());
     case Failure::JobNotConfirmed:
         return QStringLiteral("Принтер %1 не подтвердил, что принял документ. Проверьте очередь принтера и %2")
             .arg(printer, again.toLower());

@@ -19,6 +19,7 @@ enum class Operation {
     Opening,
     Replacing,
     Saving,
+    ExportingPdf,
     Printing,
     AskingPrinter,   // which printer the office prints on
     AskingScheduler, // how many jobs wait at the print service

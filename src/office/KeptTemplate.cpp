@@ -11,9 +11,10 @@
 // A run ends, and the kept template with it, when the run's end steps hide the office's window,
 // when it is previewed (the preview shows a document of its own name's, closed after it), when the
 // file changes on disk (its identity, size or times, looked at before each name), when the
-// connection goes (the program closes, the office ends or is recycled), when it was stored and not
-// printed since (so that the file it was stored as is not held while nobody uses it), and whenever
-// giving it back fails: the next name then loads the template again.
+// connection goes (the program closes, the office ends or is recycled), when it was stored while
+// shown and not printed since (so that the file it was stored as is not held while nobody uses
+// it), and whenever giving it back fails: the next name then loads the template again. Saved while
+// hidden, it is written as a copy, which holds no file (the office's lock beside it) at all.
 #include "office/LibreOfficeServer.h"
 
 #include "util/Exceptions.h"

@@ -77,6 +77,7 @@ LibreOfficeServer::LibreOfficeServer(const OfficeBounds& bounds)
       recycling_(bounds.recycleAfterJobs, bounds.recycleAfterGrowthKiB) {
     PrepareProcessForOffice();
     slot_->offline = bounds.officeOffline;
+    slot_->prints = bounds.officePrints;
     worker_.Post([slot = slot_](WorkerObjects&) {
         try {
             // No folder of ours yet: no office can have been left behind, and nothing is made.
@@ -214,8 +215,10 @@ std::shared_ptr<IOfficeDocument> LibreOfficeServer::Open(const QString& path) {
     // opens nothing: say so before anything is started.
     if (const QString missing = MissingOfficeFile(OfficeProgramFolder(), path); !missing.isEmpty())
         Raise(Failure::OfficeIncomplete, {.operation = Operation::Opening, .path = missing});
-    // The office reads its printers once: for a queue it does not know a new office is started.
-    if (!printer_.isEmpty() && Connected() && !restartOffice_ && printerKnown_ != printer_) {
+    const QString url = OfficeModule().FileUrl(path);
+    // An office that prints reads its printers once: for a queue it does not know a new office is
+    // started. (One that only renders needs none.)
+    if (bounds_.officePrints && !printer_.isEmpty() && Connected() && !restartOffice_ && printerKnown_ != printer_) {
         if (Call<bool>(Operation::AskingPrinter, bounds_.call, [session = session_, printer = printer_](WorkerObjects& objects) {
                 return Use(objects, session).KnowsPrinter(printer);
             }))
@@ -367,6 +370,10 @@ void LibreOfficeServer::SetVisible(bool visible) {
     const auto open = DocumentsOpen();
     if (open.empty())
         return;
+    // Shown, a document saved as a copy while hidden is the file it was saved as, as a save makes it.
+    if (visible)
+        for (const auto& doc : open)
+            doc->BecomeSaved();
     std::vector<Kept<SessionDocument>> docs;
     for (const auto& doc : open)
         docs.push_back(doc->Doc());

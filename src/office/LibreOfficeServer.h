@@ -43,12 +43,13 @@ struct Slot {
     std::mutex mutex;
     std::shared_ptr<OfficeInstance> instance;
     bool offline = true;
+    bool prints = false; // the office prints itself (OfficeBounds::officePrints)
 
     // Raises when no slot can be had; the next call tries again.
     std::shared_ptr<OfficeInstance> Take() {
         std::lock_guard lock(mutex);
         if (!instance)
-            instance = std::make_shared<OfficeInstance>(offline);
+            instance = std::make_shared<OfficeInstance>(offline, prints);
         return instance;
     }
     std::shared_ptr<OfficeInstance> Taken() {
@@ -68,6 +69,7 @@ public:
     QStringList FindAll(const QString& pattern) override;
     int ReplaceAll(const QString& pattern, const std::function<QString(const QString&)>& valueOf) override;
     void SaveAs(const QString& path) override;
+    void ExportPdf(const QString& path, const QString& title) override;
     void PrintOut(const QString& jobTitle) override;
     void PrintPreview() override;
     void Close() override;
@@ -88,8 +90,11 @@ public:
         doc_ = {};
     }
     bool IsKeptTemplate() const { return kept_; }
-    // From now on an ordinary document: closing closes it.
-    void NoLongerKept() { kept_ = false; }
+    // From now on an ordinary document: closing closes it, and it is the file it was last saved
+    // as (see SaveAs).
+    void NoLongerKept();
+    // Saved as a copy (see SaveAs), it becomes that file now, as a save makes it.
+    void BecomeSaved();
     // Nothing was done to it since it was opened for its name.
     bool Untouched() const { return !touched_; }
 
@@ -108,6 +113,10 @@ private:
     LibreOfficeServer* server_;
     Kept<SessionDocument> doc_;
     bool kept_;
+    // A kept template is saved as a copy: it stays the template, read-only, and holds no lock
+    // beside the file for the names to come (the file is the same either way). Once it is no
+    // longer kept, and shown, it becomes that file, as a save makes it.
+    QString savedCopy_; // the URL of the copy saved last
     bool storedSincePrint_ = false;
     bool touched_ = false;
     QString carried_; // the folder of the copy it was carried over from
@@ -130,11 +139,15 @@ public:
     void ChoosePrinter(const QString& queue) override;
     void CheckPrinter() override;
     void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) override;
+    void PrintPdf(const QString& pdf, const QString& jobTitle) override;
+    QString RenderFolder() override;
     QList<QStringList> ReadTable(const QString& path) override;
 
     QString Profile() const { return instance_ ? instance_->ProfileFolder() : QString(); }
     int Loads() const { return loads_; }
     bool Offline() const { return instance_ && Connected() && instance_->Offline(); }
+    // The office's window is asked for: the open documents are shown, and those opened later.
+    bool WindowsShown() const { return visible_; }
     // Makes sure that the office can show windows: a headless one is ended and started again
     // able to, its open documents carried over. Raises when no window can be had here.
     void NeedWindows();
@@ -155,7 +168,11 @@ public:
         });
     }
 
+    // The document printed as a job titled jobTitle: made into a PDF that we print, or (on the
+    // comparison path, OfficeBounds::officePrints) printed by the office.
     void Print(LibreOfficeDocument& doc, const QString& jobTitle);
+    // Counts a job printed or rendered by the office now running, towards its recycling.
+    void Printed();
     // Before the office writes `path`: a link at its place or its lock's, and a lock beside it
     // that no running office holds, are removed; one of a live office of the user's is told
     // (and raised).
@@ -207,7 +224,14 @@ private:
 
     bool RecycleDue();
     void Recycle();
-    void Printed();
+
+    // Tries `attempt` until the print service takes the job: while it says no with jobs
+    // waiting (`waitingJobs`), room is waited for within the bound, a wait the user sees.
+    void UntilTaken(const QString& printer, const std::function<PrintResult()>& attempt,
+                    const std::function<int()>& waitingJobs);
+    // Runs `task` on the print service's worker within `bound`.
+    template <class R, class F>
+    R AskPrintService(std::chrono::milliseconds bound, const QString& printer, F task);
 
     OfficeBounds bounds_;
     std::shared_ptr<Slot> slot_;

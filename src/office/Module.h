@@ -38,6 +38,12 @@ public:
     virtual int UnfinishedJobs(const QString& printer, std::chrono::milliseconds bound) = 0;
     // The scheduler's queues and the user's default, each question answered within `bound`.
     virtual PrintQueues Queues(std::chrono::milliseconds bound) = 0;
+    // Hands the PDF file at `path` to `printer` as one job titled `title`, with no options of
+    // ours (the queue's own defaults apply), each answer and each piece of the file within
+    // `bound`. Raises unless the printer can print; Refused while the scheduler takes no more
+    // jobs (its limit of waiting jobs is reached).
+    virtual PrintResult SubmitPdf(const QString& printer, const QString& path, const QString& title,
+                                  std::chrono::milliseconds bound) = 0;
     // The print server the user's CUPS settings name, as this thread's CUPS client sees it: a
     // socket's path, or a host and its port.
     virtual PrintServerName PrintServer() = 0;

@@ -33,9 +33,14 @@ public:
     virtual int ReplaceAll(const QString& pattern, const std::function<QString(const QString&)>& valueOf) = 0;
     // Saves in Word 97 format, replacing an existing file.
     virtual void SaveAs(const QString& path) = 0;
+    // Writes the document as it is now as a PDF at `path` (its fonts embedded, `title` the PDF's
+    // title), replacing a file there; the document itself, its name and what it was saved as stay.
+    // Needs nothing else of the merge: no save before it, no printer.
+    virtual void ExportPdf(const QString& path, const QString& title) = 0;
     // Prints on the server's chosen queue (see IOfficeServer::ChoosePrinter), whatever printer the
-    // document names, as a job titled jobTitle (the saved file keeps its name and content);
-    // raises when the job could not be handed to the printer.
+    // document names, as a job titled jobTitle (the saved file keeps its name and content): the
+    // document made into a PDF once and that PDF printed (IOfficeServer::PrintPdf). Raises when
+    // the job could not be handed to the printer.
     virtual void PrintOut(const QString& jobTitle) = 0;
     // Shows the print preview; raises when it could not be shown.
     virtual void PrintPreview() = 0;
@@ -70,12 +75,20 @@ public:
     // queue as it is at the next CheckPrinter (or print). Asks nothing.
     virtual void ChoosePrinter(const QString& queue) = 0;
     // Makes sure that queue exists, asking the print server within its bound: raises EOleException
-    // naming the queues there are when it does not. An office started before the queue was added
-    // is started anew before the next document.
+    // naming the queues there are when it does not.
     virtual void CheckPrinter() = 0;
     // Asks the print server for its queues without waiting: `answered` runs later on the window
     // thread with them (nothing when the server could not be asked), unless `receiver` has gone.
     virtual void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) = 0;
+
+    // Velmora itself, not the office, prints the PDF file at `pdf` on the chosen queue (checked
+    // first when it was not yet: see CheckPrinter), as one job titled jobTitle on which the queue's
+    // own defaults apply. While the queue is full it waits for room, within its bound, a wait the
+    // user sees and may end. Raises when the job could not be handed over.
+    virtual void PrintPdf(const QString& pdf, const QString& jobTitle) = 0;
+    // A folder of the office's own, which only this user may read, for the PDFs on their way to
+    // the printer and the files; made when missing. Raises when it cannot be had.
+    virtual QString RenderFolder() = 0;
 
     // The used rows of a spreadsheet's first sheet (.ods, .xlsx, .xls), each cell's text as the
     // sheet shows it. The file is loaded hidden and read-only as a template is (no macro runs, no
@@ -110,6 +123,10 @@ struct OfficeBounds {
     // The office runs without a network; only the tests of that barrier switch it off, to show
     // what it stops.
     bool officeOffline = true;
+    // The office prints each greeting itself, from a copy stored under the job's title, and its
+    // sandbox keeps its way to the local print scheduler. Only the benchmarks set it, to compare
+    // with the way a greeting is printed now (made into a PDF, which Velmora prints).
+    bool officePrints = false;
 
     // The path a kept template replaces, which benchmarks and tests hold it against: the template
     // loaded for every name, the office never recycled.
@@ -118,6 +135,15 @@ struct OfficeBounds {
         bounds.keepTemplate = false;
         bounds.recycleAfterJobs = 0;
         bounds.recycleAfterGrowthKiB = 0;
+        return bounds;
+    }
+
+    // The print path a greeting took before Velmora printed the office's PDF itself: the office
+    // prints, its job named by a copy stored under the person's name. For the benchmarks alone;
+    // a print server on another machine is out of its reach.
+    static OfficeBounds PrintingInTheOffice() {
+        OfficeBounds bounds;
+        bounds.officePrints = true;
         return bounds;
     }
 };

@@ -9,7 +9,6 @@
 #include "office/Installation.h"
 #include "office/LibreOffice.h"
 #include "office/Module.h"
-#include "office/PrintRelay.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,6 +199,25 @@ bool SettingsIntact(const QString& file) {
 
 QByteArray ProfileSettings() { return HardenedSettings(); }
 
+// The local print scheduler's sockets as this program would reach them: the one the user's print
+// settings name, and the usual places; those that exist, each once.
+static QByteArrayList SchedulerSockets() {
+    QStringList candidates{QStringLiteral("/run/cups/cups.sock"), QStringLiteral("/var/run/cups/cups.sock")};
+    try {
+        if (const QString named = OfficeModule().PrintServer().socket; !named.isEmpty())
+            candidates.prepend(named);
+    } catch (const OfficeError&) {
+        // Without the module there is no office to start either.
+    }
+    QByteArrayList sockets;
+    for (const QString& path : candidates) {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        if (!real.isEmpty() && !sockets.contains(QFile::encodeName(real)))
+            sockets << QFile::encodeName(real);
+    }
+    return sockets;
+}
+
 bool OfficeCanShowWindows() {
     return Set("DISPLAY") || (Set("WAYLAND_DISPLAY") && ::access(kGtk3Plugin, R_OK) == 0);
 }
@@ -230,7 +248,7 @@ QList<qint64> ProcessesOnProfile(const QString& profileFolder) {
     return pids;
 }
 
-OfficeInstance::OfficeInstance(bool offline) : wantOffline_(offline) {
+OfficeInstance::OfficeInstance(bool offline, bool prints) : wantOffline_(offline), prints_(prints) {
     const QString base = CacheFolder();
     if (!MakeFolder(base))
         Raise(Failure::ProfileNotMade, {.path = base});
@@ -265,9 +283,6 @@ OfficeInstance::OfficeInstance(bool offline) : wantOffline_(offline) {
 
 OfficeInstance::~OfficeInstance() {
     End(kEndGrace);
-    relay_.reset();
-    if (!relayFolder_.isEmpty())
-        QDir(relayFolder_).removeRecursively();
     Unregister(this);
     QDir(jobs_).removeRecursively();
     ::close(lockFd_);
@@ -327,6 +342,8 @@ void OfficeInstance::Start(bool headless) {
     const QByteArrayList env = Environment(headless);
     StartOptions options;
     options.offline = wantOffline_;
+    if (!prints_)
+        options.hidden = SchedulerSockets();
     const DetachedStart started = StartDetached(program, argv, &env, options);
     if (started.error != 0)
         Raise(Failure::OfficeNotStarted, {.program = QString::fromLocal8Bit(program), .systemError = started.error});
@@ -343,31 +360,10 @@ QByteArrayList OfficeInstance::Environment(bool headless) {
     // plug-in shows a window; the X11 one would exit at start.
     if (!headless)
         own << (Set("DISPLAY") ? QByteArray("SAL_USE_VCLPLUGIN=gen") : QByteArray("SAL_USE_VCLPLUGIN=gtk3"));
-    if (!wantOffline_)
-        return OfficeEnvironment(own);
-    // Without a network it reaches a print server on another machine (or on this one's
-    // loopback) only through us.
-    const PrintServerName server = OfficeModule().PrintServer();
-    if (!server.socket.isEmpty()) {
-        relay_.reset();
-        return OfficeEnvironment(own);
-    }
-    QString socket = slot_ + QStringLiteral("/print-server");
-    if (QFile::encodeName(socket).size() > 100) { // longer than a socket's name may be
-        if (relayFolder_.isEmpty()) {
-            QByteArray folder = QDir::tempPath().toLocal8Bit() + "/velmora-print-XXXXXX";
-            if (::mkdtemp(folder.data()))
-                relayFolder_ = QFile::decodeName(folder);
-        }
-        socket = relayFolder_ + QStringLiteral("/print-server");
-    }
-    if (!relay_)
-        relay_ = std::make_unique<PrintRelay>(socket, server.host, server.port);
-    else if (relay_->Host() != server.host || relay_->Port() != server.port) {
-        relay_.reset();
-        relay_ = std::make_unique<PrintRelay>(socket, server.host, server.port);
-    }
-    own << "CUPS_SERVER=" + QFile::encodeName(socket);
+    // It renders and prints nothing: its print client finds no service (and, without a network
+    // and with the scheduler's socket covered, could reach none).
+    if (!prints_)
+        own << "CUPS_SERVER=" + QFile::encodeName(NoPrintService());
     return OfficeEnvironment(own);
 }
 

@@ -11,8 +11,9 @@
 // A template is a document from outside: whatever it links to, the office must not fetch it. So
 // the office runs without a network (StartOptions::offline), where the system allows that; the
 // profile's settings (no links updated, none followed, no proxy) are the second line, and the
-// only line where it does not. It still prints: the local scheduler's socket is reachable, and a
-// print server on another machine is reached through a relay of ours (PrintRelay).
+// only line where it does not. It needs no print service either (it only renders; Velmora
+// prints), so it has no way to one: the local scheduler's socket is covered where it runs
+// (StartOptions::hidden), and its print client is pointed at a socket where nothing listens.
 //
 // Two threads use an instance: the office worker starts the office while it connects, and the
 // window thread ends it (a hung start or call, the program closing, or its exit). So starting,
@@ -32,8 +33,6 @@
 
 namespace office {
 
-class PrintRelay;
-
 // Ends every office this program runs now (as each instance's End), for a program that ends
 // without closing its window. Never raises.
 void EndLiveOffices(std::chrono::milliseconds grace) noexcept;
@@ -46,8 +45,9 @@ class OfficeInstance final : public IOfficeProcess {
 public:
     // Takes the first free slot, ending an office left on it. Raises OfficeError when no
     // slot can be made (cache folder not writable). `offline`: start the office without a
-    // network (only tests of that barrier start it with one).
-    explicit OfficeInstance(bool offline = true);
+    // network (only tests of that barrier start it with one). `prints`: the office prints
+    // itself and keeps its way to the local scheduler (the benchmarks' comparison path).
+    explicit OfficeInstance(bool offline = true, bool prints = false);
     // Ends the office and lets the slot go.
     ~OfficeInstance() override;
     OfficeInstance(const OfficeInstance&) = delete;
@@ -56,8 +56,11 @@ public:
     QString ProfileFolder() const { return profile_; }
     QString ProfileUrl() const { return profileUrl_; }
     QString PipeName() const override { return pipe_; }
-    // A folder of the slot for the print copies named after their recipients.
+    // A folder of the slot, only ours, for the PDFs on their way (and, on the comparison path,
+    // the print copies named after their recipients).
     QString JobsFolder() const { return jobs_; }
+    // Where the office's print client is pointed when it is to reach no print service.
+    QString NoPrintService() const { return slot_ + QStringLiteral("/no-print-service"); }
     // The office's own temporary folder (its TMPDIR), inside the slot: made afresh at each start,
     // removed once no office runs on the slot.
     QString TemporaryFolder() const { return tmp_; }
@@ -96,9 +99,8 @@ private:
     std::mutex startAndEnd_; // see above
     std::atomic<pid_t> started_{0};
     bool wantOffline_ = true;
+    bool prints_ = false;
     std::atomic<bool> offline_{false};
-    std::unique_ptr<PrintRelay> relay_;
-    QString relayFolder_; // for its socket when the slot's path is too long for one
     QByteArrayList pipes_; // the paths of the pipes the office was seen to listen on
 };
 

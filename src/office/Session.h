@@ -34,7 +34,7 @@ private:
 // What one print attempt came to.
 enum class PrintResult {
     Printed, // handed to the scheduler
-    Refused, // the office could not spool it (e.g. the queue is full): it says no more
+    Refused, // not taken (e.g. the queue is full): the office says no more; the scheduler said so
 };
 
 // What connecting needs of Velmora's own office process (see OfficeInstance.h).
@@ -83,10 +83,12 @@ public:
     virtual QStringList FindAll(SessionDocument& doc, const QString& pattern) = 0;
     virtual int ReplaceAll(SessionDocument& doc, const QString& pattern,
                            const std::function<QString(const QString&)>& valueOf) = 0;
-    virtual void StoreAs(SessionDocument& doc, const QString& url) = 0;
-    // Writes the document as it is now as PDF to `url` (its fonts embedded); the document keeps
-    // its own name and state.
-    virtual void ExportPdf(SessionDocument& doc, const QString& url) = 0;
+    // Saves the document as `url`, which it then is; or, `copy`, writes it there and it stays
+    // what and where it was.
+    virtual void StoreAs(SessionDocument& doc, const QString& url, bool copy = false) = 0;
+    // Writes the document as it is now as a PDF at `url`, its fonts embedded and `title` (when
+    // given) its title; the document keeps its name, its location, its state and its properties.
+    virtual void ExportPdf(SessionDocument& doc, const QString& url, const QString& title = {}) = 0;
     // Gives the document the name `titleUrl` (when not empty) so that its job carries that
     // name, checks the queue `printer` with the scheduler, and prints there, whatever printer
     // the document names.

@@ -78,6 +78,7 @@ int TWordFind::ExecuteAll(const QString& Pattern, const std::function<QString(co
 }
 
 void TWordDocument::SaveAs(const QString& FileName) { Doc().SaveAs(FileName); }
+void TWordDocument::ExportPdf(const QString& FileName, const QString& Title) { Doc().ExportPdf(FileName, Title); }
 void TWordDocument::PrintOut(const QString& JobTitle) { Doc().PrintOut(JobTitle); }
 void TWordDocument::PrintPreview() { Doc().PrintPreview(); }
 void TWordDocument::Close() { Doc().Close(); }

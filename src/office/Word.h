@@ -50,6 +50,10 @@ public:
     // exists (see IOfficeServer); neither connects to the office.
     void ChoosePrinter(const QString& queue) { server_->ChoosePrinter(queue); }
     void CheckPrinter() { server_->CheckPrinter(); }
+    // Prints a greeting's PDF on that queue, as a job titled JobTitle (see IOfficeServer): no
+    // office is needed for it. The office's own folder for such PDFs.
+    void PrintPdf(const QString& Pdf, const QString& JobTitle) { server_->PrintPdf(Pdf, JobTitle); }
+    QString RenderFolder() { return server_->RenderFolder(); }
     // After a failed merge: closes the document opened last if it is still open; never connects,
     // never raises.
     void CloseUnfinishedDocument() noexcept { documents_.CloseUnfinished(); }
@@ -96,6 +100,8 @@ public:
 
     TWordRange& Range() { return range_; } // the whole main text
     void SaveAs(const QString& FileName);
+    // The document as it is now, as a PDF file titled Title (fonts embedded).
+    void ExportPdf(const QString& FileName, const QString& Title);
     // The print job carries JobTitle (the recipient's name) as its title.
     void PrintOut(const QString& JobTitle = QString());
     void PrintPreview();

@@ -134,6 +134,12 @@ public:
         queues.defaultName = scheduler.DefaultQueue();
         return queues;
     }
+    PrintResult SubmitPdf(const QString& printer, const QString& path, const QString& title,
+                          std::chrono::milliseconds bound) override {
+        PrintScheduler scheduler(bound);
+        CheckPrinterReady(scheduler, printer);
+        return scheduler.SubmitPdf(printer, path, title);
+    }
     PrintServerName PrintServer() override { return office::PrintServer(); }
 };
 

@@ -29,10 +29,13 @@
 #include <com/sun/star/view/XPrintJobBroadcaster.hpp>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cstdint>
 #include <future>
+#include <sys/stat.h>
 
 namespace office {
 
@@ -70,6 +73,24 @@ bool InMainText(const Reference<css::text::XText>& where, const Reference<css::t
         }
     }
     return false;
+}
+
+// What tells a file written anew from the one that was there.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0, changed = 0; // ns
+    bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> StateOf(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileState{st.st_dev, st.st_ino, st.st_size,
+                     std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                     std::int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
 } // namespace
@@ -250,38 +271,62 @@ bool UnoSession::ReplaceFirst(SessionDocument& doc, const QString& findText, con
     });
 }
 
-void UnoSession::StoreAs(SessionDocument& doc, const QString& url) {
+void UnoSession::StoreAs(SessionDocument& doc, const QString& url, bool copy) {
     Guard({.operation = Operation::Saving, .path = QDir::toNativeSeparators(QUrl(url).toLocalFile())}, [&] {
         DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
-        Store(d, url, "MS Word 97");
+        // Stored where it was stored last (a kept template shown through a run), it first lets go
+        // of that file, stored once more beside it as plain text (quick), which then goes: the
+        // office does not store a document over the file it holds.
+        if (!copy && d.storable->hasLocation() && d.storable->getLocation() == ToOU(url)) {
+            const QString scratch = QFileInfo(LocalPath(url)).path() + QStringLiteral("/.~velmora-kept.txt");
+            Store(d, FileUrl(scratch), "Text");
+            Store(d, url, "MS Word 97");
+            QFile::remove(scratch);
+            return;
+        }
+        Store(d, url, "MS Word 97", Operation::Saving, !copy);
     });
 }
 
-void UnoSession::Store(DocumentParts& d, const QString& url, const char* filter) {
+void UnoSession::Store(DocumentParts& d, const QString& url, const char* filter, Operation operation, bool as,
+                       const css::uno::Sequence<css::beans::PropertyValue>& filterData) {
     const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
+    // The written document is about as large as the one it was loaded from.
+    const auto room = [&] {
+        // (A kept template has been stored under the last name's job title since: the template.)
+        if (d.kept)
+            return 2 * QFileInfo(LocalPath(FromOU(d.kept->loadedFrom))).size();
+        if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is())
+            return 2 * QFileInfo(LocalPath(FromOU(model->getURL()))).size();
+        return qint64(0);
+    };
+    const QString path = QDir::toNativeSeparators(LocalPath(url));
+    const std::optional<FileState> before = StateOf(LocalPath(url));
     try {
-        d.storable->storeAsURL(ToOU(url), Props({Prop("FilterName", Any(OUString::createFromAscii(filter))),
-                                                 Prop("Overwrite", Any(true)),
-                                                 Prop("InteractionHandler",
-                                                      Any(Reference<css::task::XInteractionHandler>(asked.get())))}));
+        std::vector<css::beans::PropertyValue> args{
+            Prop("FilterName", Any(OUString::createFromAscii(filter))), Prop("Overwrite", Any(true)),
+            Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(asked.get())))};
+        if (filterData.hasElements())
+            args.push_back(Prop("FilterData", Any(filterData)));
+        const css::uno::Sequence<css::beans::PropertyValue> props(args.data(), sal_Int32(args.size()));
+        if (as)
+            d.storable->storeAsURL(ToOU(url), props);
+        else
+            d.storable->storeToURL(ToOU(url), props);
     } catch (const css::uno::Exception& e) {
-        const Failure kind = CurrentFailure(Operation::Saving);
+        const Failure kind = CurrentFailure(operation);
         if (kind == Failure::ConnectionLost)
             parts_->lost->store(true);
-        const QString path = QDir::toNativeSeparators(LocalPath(url));
-        // The written document is about as large as the one it was loaded from.
-        qint64 room = 0;
-        // (A kept template has been stored under the last name's job title since: the template.)
-        if (kind != Failure::ConnectionLost) {
-            if (d.kept)
-                room = 2 * QFileInfo(LocalPath(FromOU(d.kept->loadedFrom))).size();
-            else if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is())
-                room = 2 * QFileInfo(LocalPath(FromOU(model->getURL()))).size();
-        }
-        Raise(kind == Failure::ConnectionLost ? kind : StoreFailure(asked->What(), path, room, kind),
-              {.operation = Operation::Saving, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
+        Raise(kind == Failure::ConnectionLost ? kind : StoreFailure(asked->What(), path, room(), kind),
+              {.operation = operation, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
+    }
+    // A copy that the disk could not take may be passed over in silence: the file is looked at.
+    if (!as) {
+        const std::optional<FileState> after = StateOf(LocalPath(url));
+        if (!after || after == before || after->size == 0)
+            Raise(StoreFailure(asked->What(), path, room(), Failure::StoreFailed), {.operation = operation, .path = path});
     }
 }
 

@@ -1,44 +1,43 @@
-// The document written as PDF by the office's own export, as it would print.
+// The document written as PDF by the office's own export, as it would print: what Velmora prints
+// itself, keeps as a person's file, and shows in the sample window.
 #include "officemodule/UnoSession.h"
 
-#include "officemodule/Failures.h"
-#include "officemodule/Interaction.h"
-
 #include <QDir>
-#include <QFileInfo>
 
-#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 
 namespace office {
 
-void UnoSession::ExportPdf(SessionDocument& doc, const QString& url) {
-    if (!Usable())
-        Raise(Failure::ConnectionLost);
-    DocumentParts& d = doc.Parts();
-    const rtl::Reference<DecliningHandler> asked = new DecliningHandler;
-    try {
+void UnoSession::ExportPdf(SessionDocument& doc, const QString& url, const QString& title) {
+    Guard({.operation = Operation::ExportingPdf, .path = QDir::toNativeSeparators(LocalPath(url))}, [&] {
+        DocumentParts& d = doc.Parts();
         if (!d.storable.is())
             d.storable.set(d.component, UNO_QUERY_THROW);
-        // The standard fonts too: whoever shows the file draws the glyphs the office laid out.
-        const auto filterData = Props({Prop("EmbedStandardFonts", Any(true))});
-        // storeToURL: the document keeps its own location, and so its next store and print.
-        d.storable->storeToURL(
-            ToOU(url), Props({Prop("FilterName", Any(OUString("writer_pdf_Export"))), Prop("Overwrite", Any(true)),
-                              Prop("FilterData", Any(filterData)),
-                              Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(asked.get())))}));
-    } catch (const css::uno::Exception& e) {
-        const Failure kind = CurrentFailure(Operation::Saving);
-        if (kind == Failure::ConnectionLost)
-            parts_->lost->store(true);
-        const QString path = QDir::toNativeSeparators(LocalPath(url));
-        // A greeting's PDF is about as large as the document it is made of, at the least.
-        qint64 room = 0;
-        if (kind != Failure::ConnectionLost)
-            if (Reference<css::frame::XModel> model{d.component, UNO_QUERY}; model.is())
-                room = QFileInfo(LocalPath(FromOU(model->getURL()))).size();
-        Raise(kind == Failure::ConnectionLost ? kind : StoreFailure(asked->What(), path, room, kind),
-              {.operation = Operation::Saving, .path = path, .detail = NamePathInMessage(Description(e), url, path)});
-    }
+        if (!d.properties.is())
+            d.properties = Reference<css::document::XDocumentPropertiesSupplier>(d.component, UNO_QUERY_THROW)
+                               ->getDocumentProperties();
+        // The PDF takes its title from the document's: the person's name for the export, and
+        // the document's own again after it.
+        const OUString own = d.properties->getTitle();
+        if (!title.isEmpty())
+            d.properties->setTitle(ToOU(title));
+        struct PutBack {
+            DocumentParts& d;
+            const OUString& own;
+            bool wanted;
+            ~PutBack() {
+                try {
+                    if (wanted)
+                        d.properties->setTitle(own);
+                } catch (const css::uno::Exception&) {
+                }
+            }
+        } putBack{d, own, !title.isEmpty()};
+        // Every font in the file, the standard fourteen too: the page looks the same wherever
+        // it is printed or read.
+        Store(d, url, "writer_pdf_Export", Operation::ExportingPdf, false,
+              Props({Prop("EmbedStandardFonts", Any(true))}));
+    });
 }
 
 } // namespace office

@@ -3,6 +3,8 @@
 #include "office/Failure.h"
 #include "office/Module.h"
 
+#include <QFile>
+
 #include <cups/cups.h>
 
 #include <cstring>
@@ -157,6 +159,71 @@ int PrintScheduler::ActiveJobs() {
     Want(request, {"job-id"});
     const Answer answer = Ask(request, "/");
     return answer.response ? Count(answer.response, "job-id") : 0;
+}
+
+PrintResult PrintScheduler::SubmitPdf(const QString& printer, const QString& path, const QString& title) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Raise(Failure::JobRefused, {.printer = printer, .detail = file.errorString()});
+    const QByteArray name = printer.toUtf8();
+    const QByteArray jobTitle = title.toUtf8();
+    // Asked directly: cupsCreateJob first looks the queue up and asks for its capabilities,
+    // which costs more than the whole job.
+    ipp_t* request = NewRequest(IPP_OP_CREATE_JOB);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, jobTitle.constData());
+    const Answer created = Ask(request, "/");
+    if (created.status == IPP_STATUS_ERROR_NOT_POSSIBLE)
+        return PrintResult::Refused; // its limit of waiting jobs
+    ipp_attribute_t* id = created.response && created.status < IPP_STATUS_ERROR_BAD_REQUEST
+                              ? ippFindAttribute(created.response, "job-id", IPP_TAG_INTEGER)
+                              : nullptr;
+    const int job = id ? ippGetInteger(id, 0) : 0;
+    if (job <= 0)
+        Raise(Failure::JobRefused, {.printer = printer, .detail = QString::fromUtf8(cupsLastErrorString())});
+    // A job made and not filled would wait for ever: it goes again when the document does not come.
+    bool sent = false;
+    struct Cancel {
+        PrintScheduler& s;
+        const QByteArray& name;
+        int job;
+        const bool& sent;
+        ~Cancel() {
+            if (sent)
+                return;
+            s.timedOut_ = false;
+            s.Allow();
+            cupsCancelJob2(s.http_, name.constData(), job, 0);
+        }
+    } cancel{*this, name, job, sent};
+    const auto failed = [&](const QString& detail) {
+        if (timedOut_)
+            NoAnswer();
+        Raise(Failure::JobRefused, {.printer = printer, .detail = detail});
+    };
+    Allow();
+    if (cupsStartDocument(http_, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
+        failed(QString::fromUtf8(cupsLastErrorString()));
+    // Each piece of the file within the bound: a large one to a slow server takes its time.
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0)
+            failed(file.errorString());
+        if (n == 0)
+            break;
+        Allow();
+        if (cupsWriteRequestData(http_, buffer, size_t(n)) != HTTP_STATUS_CONTINUE)
+            failed(QString::fromUtf8(cupsLastErrorString()));
+    }
+    Allow();
+    if (cupsFinishDocument(http_, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        failed(QString::fromUtf8(cupsLastErrorString()));
+    sent = true;
+    return PrintResult::Printed;
 }
 
 void CheckPrinterReady(const QString& name, std::chrono::milliseconds bound) {

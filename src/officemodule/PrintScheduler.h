@@ -1,6 +1,8 @@
 #pragma once
-// Questions to the print scheduler (CUPS, the one the office prints through), each bounded:
-// the office itself passes over a stopped queue, a missing printer and a full queue in silence.
+// Questions to the print scheduler (CUPS), each bounded, and the greetings' PDFs handed to it as
+// jobs of their own: Velmora prints, the office only renders.
+#include "office/Session.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,11 +39,15 @@ public:
     QString DefaultQueue();
     // How many jobs, on any of its queues, have not finished yet (the scheduler's limit counts those).
     int ActiveJobs();
+    // The PDF file at `path` as one job titled `title` on `printer`, no options given: Refused
+    // when the scheduler takes no more jobs now; raises for anything else that keeps the job out.
+    PrintResult SubmitPdf(const QString& printer, const QString& path, const QString& title);
 
 private:
     struct Answer;
     Answer Ask(void* request, const char* resource);
     [[noreturn]] void NoAnswer();
+    void Allow() { deadline_ = std::chrono::steady_clock::now() + bound_; }
 
     static int KeepWaiting(http_t*, void* self);
 

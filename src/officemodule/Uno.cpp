@@ -62,7 +62,8 @@ Failure CurrentFailure(Operation operation) {
     switch (operation) {
     case Operation::Starting: return Failure::OfficeUnreachable;
     case Operation::Opening: return Failure::DocumentNotOpened;
-    case Operation::Saving: return Failure::StoreFailed;
+    case Operation::Saving:
+    case Operation::ExportingPdf: return Failure::StoreFailed;
     default: return Failure::CallFailed;
     }
 }

@@ -166,6 +166,7 @@ struct DocumentParts {
     Reference<css::text::XText> body;
     Reference<css::frame::XStorable> storable;
     Reference<css::view::XPrintable> printable;
+    Reference<css::document::XDocumentProperties> properties;
     Reference<css::awt::XWindow> window;
     rtl::Reference<PrintJobWatcher> watcher;
     QString printer; // the queue the document was last set to print on
@@ -206,8 +207,8 @@ public:
     QStringList FindAll(SessionDocument& doc, const QString& pattern) override;
     int ReplaceAll(SessionDocument& doc, const QString& pattern,
                    const std::function<QString(const QString&)>& valueOf) override;
-    void StoreAs(SessionDocument& doc, const QString& url) override;
-    void ExportPdf(SessionDocument& doc, const QString& url) override;
+    void StoreAs(SessionDocument& doc, const QString& url, bool copy) override;
+    void ExportPdf(SessionDocument& doc, const QString& url, const QString& title) override;
     PrintResult Print(SessionDocument& doc, const QString& titleUrl, std::chrono::milliseconds printerCheck,
                       const QString& printer) override;
     bool KnowsPrinter(const QString& printer) override;
@@ -226,8 +227,10 @@ private:
     // a cell of a table reachable from it.
     Reference<css::container::XIndexAccess> Search(DocumentParts& d, const QString& pattern);
     static bool IsMainText(DocumentParts& d, const Reference<css::text::XText>& where);
-    // Stores the document as `url` with `filter`, every question of the office answered no.
-    void Store(DocumentParts& d, const QString& url, const char* filter);
+    // Stores the document as `url` with `filter`, every question of the office answered no; a
+    // copy (`as` false) leaves the document where and as it is.
+    void Store(DocumentParts& d, const QString& url, const char* filter, Operation operation = Operation::Saving,
+               bool as = true, const css::uno::Sequence<css::beans::PropertyValue>& filterData = {});
 
     std::unique_ptr<SessionParts> parts_;
 };

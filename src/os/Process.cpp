@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ctime>
@@ -45,6 +46,14 @@ struct OwnMaps {
     char gid[32];
 };
 
+// The namespaces a child leaves ours for (see StartOptions), made before fork.
+struct Isolation {
+    OwnMaps maps;
+    bool network = false;
+    char* const* hidden = nullptr; // paths covered in a mount namespace of its own; null-terminated
+    int Flags() const { return (network ? CLONE_NEWNET : 0) | (hidden && *hidden ? CLONE_NEWNS : 0); }
+};
+
 bool WriteAll(const char* path, const char* text) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0)
@@ -56,33 +65,47 @@ bool WriteAll(const char* path, const char* text) {
     return ::close(fd) == 0 && ok;
 }
 
-bool EnterOwnUserNamespace(const OwnMaps& maps) {
-    return ::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 && WriteAll("/proc/self/setgroups", "deny") &&
+bool EnterOwnUserNamespace(const OwnMaps& maps, int flags) {
+    return ::unshare(CLONE_NEWUSER | flags) == 0 && WriteAll("/proc/self/setgroups", "deny") &&
            WriteAll("/proc/self/uid_map", maps.uid) && WriteAll("/proc/self/gid_map", maps.gid);
 }
 
-// A network namespace of its own: directly when we may, else in a user namespace of our own
-// in which we are who we were (no other user, no group changes). True when it has one.
-bool LeaveNetwork(int fd, const OwnMaps& maps) {
-    if (::unshare(CLONE_NEWNET) == 0)
-        return true;
-    // A user namespace whose maps are refused (as where a security module takes its powers)
-    // cannot be left again: try it in a child first.
-    const pid_t probe = ::fork();
-    if (probe == 0)
-        ::_exit(EnterOwnUserNamespace(maps) ? 0 : 1);
-    if (probe < 0)
-        return false;
-    int status = 0;
-    while (::waitpid(probe, &status, 0) < 0)
-        if (errno != EINTR)
+// Covers each hidden path in our own mount namespace: an empty file bound over it (a socket
+// there then takes no connection). Nothing reaches the namespace we came from: our mounts are
+// made private first, and without that nothing is bound.
+void Cover(char* const* hidden) {
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return;
+    for (char* const* path = hidden; *path; ++path)
+        ::mount("/dev/null", *path, nullptr, MS_BIND, nullptr);
+}
+
+// The namespaces of its own that `isolation` asks for: directly when we may, else in a user
+// namespace of our own in which we are who we were (no other user, no group changes). True when
+// it has them.
+bool Isolate(int fd, const Isolation& isolation) {
+    const int flags = isolation.Flags();
+    if (::unshare(flags) != 0) {
+        // A user namespace whose maps are refused (as where a security module takes its powers)
+        // cannot be left again: try it in a child first.
+        const pid_t probe = ::fork();
+        if (probe == 0)
+            ::_exit(EnterOwnUserNamespace(isolation.maps, flags) ? 0 : 1);
+        if (probe < 0)
             return false;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    if (!EnterOwnUserNamespace(maps)) {
-        Tell(fd, kError, errno ? errno : EPERM);
-        ::_exit(127);
+        int status = 0;
+        while (::waitpid(probe, &status, 0) < 0)
+            if (errno != EINTR)
+                return false;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return false;
+        if (!EnterOwnUserNamespace(isolation.maps, flags)) {
+            Tell(fd, kError, errno ? errno : EPERM);
+            ::_exit(127);
+        }
     }
+    if (flags & CLONE_NEWNS)
+        Cover(isolation.hidden);
     return true;
 }
 
@@ -117,7 +140,7 @@ void CloseOnExecFromThree(long openMax) {
 }
 
 [[noreturn]] void RunGrandchild(int fd, const char* program, char* const* argv, char* const* envp, long openMax,
-                               const OwnMaps* offline) {
+                               const Isolation* isolation) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
@@ -138,7 +161,7 @@ void CloseOnExecFromThree(long openMax) {
         }
     if (devnull > 2)
         ::close(devnull);
-    if (offline && LeaveNetwork(fd, *offline))
+    if (isolation && isolation->Flags() != 0 && Isolate(fd, *isolation) && isolation->network)
         Tell(fd, kOffline, 1);
     CloseOnExecFromThree(openMax);
     ::execve(program, argv, envp);
@@ -158,7 +181,7 @@ long long NowMs() {
 // it could not be run), watches it for `watchMs` when asked and tells how it ended, then goes,
 // leaving a program still running to init. Only async-signal-safe calls here.
 [[noreturn]] void RunMiddle(int fd, const char* program, char* const* argv, char* const* envp, long openMax,
-                            long long watchMs, const OwnMaps* offline) {
+                            long long watchMs, const Isolation* isolation) {
     ::setsid(); // a session of its own: our terminal's signals never reach it
     int exec[2];
     if (::pipe2(exec, O_CLOEXEC) != 0) {
@@ -172,7 +195,7 @@ long long NowMs() {
     }
     if (grandchild == 0) {
         ::close(exec[0]);
-        RunGrandchild(exec[1], program, argv, envp, openMax, offline);
+        RunGrandchild(exec[1], program, argv, envp, openMax, isolation);
     }
     ::close(exec[1]);
     // The pipe closes at a successful exec; before it, the program may say that it left the
@@ -280,10 +303,15 @@ Started Start(const QByteArray& program, const QByteArrayList& argv, const QByte
     }
     char* const* envp = env ? envs.data() : environ;
     const QByteArray programCopy = program; // keeps the bytes alive and unshared
-    OwnMaps maps;
-    SelfMap(maps.uid, ::getuid());
-    SelfMap(maps.gid, ::getgid());
-    const OwnMaps* offline = options.offline ? &maps : nullptr;
+    Isolation isolation;
+    SelfMap(isolation.maps.uid, ::getuid());
+    SelfMap(isolation.maps.gid, ::getgid());
+    isolation.network = options.offline;
+    std::vector<char*> hidden;
+    for (const QByteArray& path : options.hidden)
+        hidden.push_back(const_cast<char*>(path.constData()));
+    hidden.push_back(nullptr);
+    isolation.hidden = hidden.data();
     long openMax = ::sysconf(_SC_OPEN_MAX);
     if (openMax < 0 || openMax > 65536)
         openMax = 65536;
@@ -302,7 +330,7 @@ Started Start(const QByteArray& program, const QByteArrayList& argv, const QByte
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        RunMiddle(fds[1], programCopy.constData(), args.data(), envp, openMax, watchMs, offline);
+        RunMiddle(fds[1], programCopy.constData(), args.data(), envp, openMax, watchMs, &isolation);
     }
     const int forkError = child < 0 ? errno : 0;
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);

@@ -22,6 +22,9 @@ struct StartOptions {
     // our own user and group. Where the system allows neither, it starts as usual and
     // `offline` says so.
     bool offline = false;
+    // Files that it finds empty (a socket there takes no connection), each covered in a mount
+    // namespace of its own, made the same way; existing files only. Our own mounts stay as they are.
+    QByteArrayList hidden;
 };
 
 // The program file for a name: the name itself when it holds a '/', else the first executable

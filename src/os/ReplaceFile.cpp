@@ -240,3 +240,37 @@ FileWrite CreateFileContent(const QString& path, QByteArrayView content, unsigne
     SyncFolder(target);
     return {};
 }
+
+FileWrite PutFile(const QString& from, const QString& path, bool replace) {
+    const QByteArray temp = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(path);
+    int error = 0;
+    if (replace) {
+        if (::rename(temp.constData(), target.constData()) != 0)
+            error = errno;
+    } else if (::link(temp.constData(), target.constData()) != 0) {
+        error = errno; // a link never replaces: whoever comes second finds the file there
+    }
+    ::unlink(temp.constData());
+    if (error == EEXIST && !replace)
+        return Failed(ReplaceFileResult::Exists, error);
+    if (error)
+        return Failed(ReplaceFileResult::RenameFailed, error);
+    SyncFolder(target);
+    return {};
+}
+
+FileWrite PutFileContent(const QString& path, QByteArrayView content) {
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp;
+    int fd = -1;
+    const FileWrite written = WriteTemporary(target, content, NewFileMode(), nullptr, {}, temp, fd);
+    if (!written.Ok())
+        return written;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return Failed(ReplaceFileResult::WriteFailed, error);
+    }
+    return PutFile(QFile::decodeName(temp), path, true);
+}

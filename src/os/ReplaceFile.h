@@ -35,3 +35,14 @@ FileWrite ReplaceFileContent(const QString& path, QByteArrayView content);
 // process makes it at the same moment: nothing is ever replaced, and the file appears whole or
 // not at all. Its mode is `mode` from the start (0: what the user's umask leaves of 0666).
 FileWrite CreateFileContent(const QString& path, QByteArrayView content, unsigned mode = 0);
+
+// Puts a new file of ours with that content in place of whatever has that name: written beside
+// it, flushed and renamed over it, so that a link is replaced itself and never followed, and the
+// file appears whole or not at all. For files the program makes anew each time (not the
+// user's own, whose owner, mode and links ReplaceFileContent keeps).
+FileWrite PutFileContent(const QString& path, QByteArrayView content);
+
+// Puts the finished file `from` (in the same file system) in place as `path`: renamed over
+// whatever has that name when `replace`, else only where nothing has it (Exists). `from` is gone
+// afterwards either way.
+FileWrite PutFile(const QString& from, const QString& path, bool replace);

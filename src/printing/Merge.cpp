@@ -9,6 +9,8 @@ QString MarkerNotFoundText(const QString& FullName, const QString& Marker) {
            QStringLiteral(" не найдено в шаблоне");
 }
 
+#include <QFile>
+
 bool MergeStep::PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName) {
     return Merge(options, Marker, FullName,
                  [&] { return WordDocument1_.Range().Find().Execute(Marker, FullName, wdReplaceOne); });
@@ -50,10 +52,23 @@ bool MergeStep::Merge(const MergeOptions& options, const QString& Marker, const 
         WordDocument1_.SaveAs(options.tempDocumentPath);
 
         if (!notFound) {
-            if (options.preview) {
+            if (options.keepPdf) {
+                // Made into a PDF once, for every outlet: kept first, so that a file that cannot
+                // be written stops the run before this name is printed.
+                const QString pdf = WordApplication1_.RenderFolder() + u'/' + QLatin1String(RenderedGreetingName);
+                struct Remove {
+                    const QString& pdf;
+                    ~Remove() { QFile::remove(pdf); }
+                } remove{pdf};
+                WordDocument1_.ExportPdf(pdf, FullName);
+                options.keepPdf(pdf);
+                if (options.print && !options.preview)
+                    WordApplication1_.PrintPdf(pdf, FullName); // the queue shows whose greeting prints
+            }
+            if (options.print && options.preview) {
                 WordDocument1_.PrintPreview();
                 prompts_.ShowMessage(QStringLiteral("Для прдолжения - нажмите кнопку Ok"));
-            } else {
+            } else if (options.print && !options.keepPdf) {
                 WordDocument1_.PrintOut(FullName); // the queue shows whose greeting prints
             }
             result = true;

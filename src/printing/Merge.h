@@ -5,6 +5,7 @@
 #include "printing/RunPrompts.h"
 
 #include <QString>
+
 #include <functional>
 
 // How the window asks for the merge to be done, read afresh for every name.
@@ -13,6 +14,10 @@ struct MergeOptions {
     QString tempDocumentPath;       // where every merge saves its result, replacing the last one
     bool keepOfficeVisible = false; // show the word processor's window
     bool preview = false;           // preview instead of printing
+    // What the print run adds: whether the greeting is printed (or previewed) at all, and where
+    // its PDF goes besides (the file of the person; the PDF is the office's, gone afterwards).
+    bool print = true;
+    std::function<void(const QString& pdf)> keepPdf;
 };
 
 // The merge step over the window's two word-processor components.
@@ -21,8 +26,9 @@ public:
     MergeStep(TWordApplication& WordApplication1, TWordDocument& WordDocument1, IRunPrompts& prompts)
         : WordApplication1_(WordApplication1), WordDocument1_(WordDocument1), prompts_(prompts) {}
 
-    // True when the greeting was printed or previewed; false when the template lacks the marker
-    // (the user has been told). Word-processor failures raise.
+    // True when the greeting was printed or previewed, and kept as the options ask; false when
+    // the template lacks the marker (the user has been told; nothing is printed or kept).
+    // Word-processor, printer and file failures raise.
     bool PrintGreeting(const MergeOptions& options, const QString& Marker, const QString& FullName);
     // For a template with more markers than "@1": every marker of the main text replaced by what
     // the line gives, the person (column 1) naming the job and the messages. False when the
@@ -48,3 +54,6 @@ QString PersonOf(const QString& line);
 
 // What the user reads when the template lacks the marker for the name.
 QString MarkerNotFoundText(const QString& FullName, const QString& Marker);
+
+// The greeting made into a PDF, in the office's own folder, on its way to its outlets.
+inline constexpr const char* RenderedGreetingName = "greeting.pdf";

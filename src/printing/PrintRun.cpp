@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -79,16 +80,32 @@ void PrintRun::Execute() {
     const std::optional<Lines> chosen = ChooseLines(lines);
     if (!chosen)
         return;
-    // Every job of the run goes to one queue, known to exist before anything is printed.
-    word_.ChoosePrinter(view_.ChosenPrinter());
-    if (!view_.CurrentMergeOptions().preview)
-        word_.CheckPrinter();
+    const PdfSettings pdf = view_.PdfOutput();
+    // Files only: no printer is needed, and none is asked about.
+    if (!(pdf.save && pdf.only)) {
+        // Every job of the run goes to one queue, known to exist before anything is printed.
+        word_.ChoosePrinter(view_.ChosenPrinter());
+        if (!view_.CurrentMergeOptions().preview)
+            word_.CheckPrinter();
+    }
 
     const QString fingerprint = ListFingerprint(lines);
     // The chosen lines are printed again on purpose: an earlier run's place stays as it was.
     const int first = chosen->chosen ? chosen->first : StartLine(lines, fingerprint);
     if (first < 0)
         return;
+
+    // The files' names for the whole list (column 1 names the person), the run writing those of
+    // its own lines.
+    QList<RunFiles::Person> people;
+    for (int i = 0; i < lines.size(); ++i)
+        if (ToPrint(lines[i]))
+            people.append({i, RecipientLine(lines[i]).Person(), i >= first && i <= chosen->last});
+    files_.emplace(pdf, view_.ListFile(), people);
+    if (!files_->Prepare(prompts_)) {
+        files_.reset();
+        return;
+    }
 
     Flag running(running_);
     stopped_ = false;
@@ -103,8 +120,6 @@ void PrintRun::Execute() {
     int counted = 0;
     for (const QString& line : lines) {
         countedBefore_ << counted;
-    allMarkers_ = false;
-    skipped_.clear();
         counted += IsNoteLine(line) ? 0 : 1;
     }
     countedBefore_ << counted;
@@ -128,15 +143,36 @@ void PrintRun::Execute() {
     Outcome outcome = Outcome::Exhausted;
     try {
         outcome = Run(first, lines_.last);
+        if (outcome == Outcome::StoppedByUser)
+            FinishFiles();
     } catch (...) {
+        FinishFiles(true); // what was done, as far as it can be; the error in flight is told
         if (!endStepsDone_)
             EndSteps(); // an error here replaces the one in flight
+        files_.reset();
         throw;
     }
     if (!endStepsDone_)
         EndSteps();
     if (outcome == Outcome::StoppedByUser)
-        prompts_.ShowMessage(QStringLiteral("Печать прервана"));
+        prompts_.ShowMessage(WithFilesLine(QStringLiteral("Печать прервана")));
+    files_.reset();
+}
+
+void PrintRun::FinishFiles(bool quiet) {
+    if (!files_)
+        return;
+    try {
+        files_->Finish();
+    } catch (...) {
+        if (!quiet)
+            throw;
+    }
+}
+
+QString PrintRun::WithFilesLine(const QString& text) const {
+    const QString line = files_ ? files_->SavedLine() : QString();
+    return line.isEmpty() ? text : text + u'\n' + line;
 }
 
 std::optional<PrintRun::Lines> PrintRun::ChooseLines(const QStringList& lines) {
@@ -245,14 +281,21 @@ PrintRun::Outcome PrintRun::Run(int first, int last) {
         const QString name = line.Person(); // column 1 names the person
         // Kept before the name is printed: a program ended meanwhile goes on with this name.
         KeepPlaceAt(index);
-        const bool merged = allMarkers_ ? merge_.PrintGreeting(view_.CurrentMergeOptions(), line)
-                                        : merge_.PrintGreeting(view_.CurrentMergeOptions(), QString::fromLatin1(Marker), name);
+        MergeOptions options = view_.CurrentMergeOptions();
+        if (files_->Wanted()) {
+            options.keepPdf = [this, index](const QString& pdf) { files_->Keep(index, pdf); };
+            options.print = !files_->OnlyFiles();
+        }
+        const bool merged = allMarkers_ ? merge_.PrintGreeting(options, line)
+                                        : merge_.PrintGreeting(options, QString::fromLatin1(Marker), name);
         if (!merged) {
             failed = true;
             index = view_.RunListCount() + 1;
         } else {
             KeepPlaceAt(NextName(index));
-            if (view_.PacingChoice() > 0) {
+            if (files_->OnlyFiles()) {
+                // Nothing printed, nothing to wait for: the next name follows.
+            } else if (view_.PacingChoice() > 0) {
                 WaitForTimer();
             } else if (prompts_.MessageOrStop(QStringLiteral("По окончанию печати для : \"") + name +
                                                     QStringLiteral("\" нажмите кнопку Ok"))) {
@@ -263,11 +306,12 @@ PrintRun::Outcome PrintRun::Run(int first, int last) {
     if (interrupted())
         return why();
 
+    FinishFiles();
     if (failed) {
-        prompts_.ShowMessage(QStringLiteral("Печать прекращена ввиду ошибок"));
+        prompts_.ShowMessage(WithFilesLine(QStringLiteral("Печать прекращена ввиду ошибок")));
     } else {
         view_.SetProgress(100);
-        prompts_.ShowMessage(QStringLiteral("Список исчерпан"));
+        prompts_.ShowMessage(WithFilesLine(QStringLiteral("Список исчерпан")));
     }
     view_.HideProgress();
     return failed ? Outcome::Failed : Outcome::Exhausted;
@@ -363,5 +407,14 @@ void PrintRun::StopForClose() {
         return;
     stopped_ = true;
     view_.SetTimerEnabled(false);
+    // The run's file of what was done, before the program ends; the end steps come whatever.
+    std::exception_ptr error;
+    try {
+        FinishFiles();
+    } catch (...) {
+        error = std::current_exception();
+    }
     EndSteps();
+    if (error)
+        std::rethrow_exception(error);
 }

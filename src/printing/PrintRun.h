@@ -1,7 +1,9 @@
 #pragma once
 // The print command: every non-blank line of the list merged and printed in turn, with the
 // list shown over the editor, a progress gauge, and a wait between two greetings.
+#include "files/Settings.h"
 #include "printing/Merge.h"
+#include "printing/RunFiles.h"
 #include "printing/RunPlace.h"
 #include "printing/RunPrompts.h"
 
@@ -64,6 +66,10 @@ public:
     virtual QString PlaceFileName() const = 0;
     // The print queue the user chose; empty for the print server's default.
     virtual QString ChosenPrinter() const = 0;
+    // The PDF files the user asks for on the page "Настройка", and the list's file, after which
+    // the run's file is named (empty when the list has none).
+    virtual PdfSettings PdfOutput() const = 0;
+    virtual QString ListFile() const = 0;
     // The lines (0-based, first and last) that the editor's selection touches; nothing when no
     // text is selected.
     virtual std::optional<std::pair<int, int>> SelectedLines() const = 0;
@@ -102,6 +108,10 @@ private:
     int Progress(int index) const;
     void WaitForTimer();
     void EndSteps();
+    // The run's file of what was kept, once; with `quiet`, a failure is not told (another is).
+    void FinishFiles(bool quiet = false);
+    // An end box's text, with the files' line below it when files were kept.
+    QString WithFilesLine(const QString& text) const;
     void AskToStop();
     // Keeps the place at `index` of the run's list (0-based; its size for "nothing left").
     void KeepPlaceAt(int index);
@@ -122,6 +132,8 @@ private:
     bool stopped_ = false;       // the window closes: no step more
     bool stopRequested_ = false; // the user stops the run after the current name
     bool endStepsDone_ = false;
+    // The run's PDF files.
+    std::optional<RunFiles> files_;
     // The place as this run keeps it.
     QString fingerprint_;
     int keptLine_ = -1;

@@ -37,6 +37,14 @@ public:
         setOption(QFileDialog::HideNameFilterDetails, true); // the filter shows its name only
         setAcceptMode(settings.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         setFileMode(QFileDialog::AnyFile);
+        if (settings.IsFolder()) {
+            setFileMode(QFileDialog::Directory);
+            setOption(QFileDialog::ShowDirsOnly, true);
+            if (!settings.InitialDir.isEmpty())
+                setDirectory(settings.InitialDir);
+            setWindowModality(Qt::ApplicationModal);
+            return;
+        }
         if (!settings.DefaultExt.isEmpty())
             setDefaultSuffix(settings.DefaultExt);
         const QStringList shown = QtNameFilters(settings.Filter);
@@ -61,6 +69,10 @@ public:
     }
 
     void accept() override {
+        if (settings_.IsFolder()) {
+            QFileDialog::accept();
+            return;
+        }
         const QStringList files = selectedFiles();
         if (files.isEmpty())
             return;

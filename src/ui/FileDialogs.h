@@ -27,6 +27,8 @@ public:
     TOpenOptions Options;
 
     virtual bool IsSave() const { return false; }
+    // Picks a folder, not a file: the name filters and file options do not apply.
+    virtual bool IsFolder() const { return false; }
     // Shows the dialog modally. True when the user confirmed; FileName then holds the pick.
     bool Execute();
 };
@@ -34,6 +36,12 @@ public:
 class TSaveDialog : public TOpenDialog {
 public:
     bool IsSave() const override { return true; }
+};
+
+// A folder dialog: Title, InitialDir (the folder it opens in) and FileName (the pick).
+class TFolderDialog : public TOpenDialog {
+public:
+    bool IsFolder() const override { return true; }
 };
 
 class IFileDialogRunner {

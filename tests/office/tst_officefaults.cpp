@@ -245,6 +245,42 @@ private slots:
         QCOMPARE(Entries(folder), kind == "full" ? QStringList{"filler"} : QStringList{});
     }
 
+    // A document the office keeps between two names is written as a copy, which the office may
+    // take for done on a disk that could not hold it: the save and the PDF of the next name on a
+    // full disk are told all the same, and nothing of them stays.
+    void fullDiskForTheKeptTemplate_data() {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("temporary document") << false;
+        QTest::newRow("PDF") << true;
+    }
+    void fullDiskForTheKeptTemplate() {
+        QFETCH(bool, pdf);
+        const QString folder = tmp_.path() + (pdf ? QStringLiteral("/full-pdf") : QStringLiteral("/full-kept"));
+        QVERIFY(QDir().mkpath(folder));
+        Greeting(template_, tmp_.path() + QStringLiteral("/~~Tmp.doc"), QStringLiteral("Первый"));
+        WaitForQueue(); // its PDF is written before the tests after this one count theirs
+        const int loads = office::DocumentsLoaded(*server_);
+        SmallDisk disk(folder);
+        if (!disk.Mounted())
+            QSKIP("a small file system needs root (mount)");
+        auto doc = server_->Open(template_);
+        QCOMPARE(office::DocumentsLoaded(*server_), loads); // the kept template, given back
+        QVERIFY(doc->ReplaceFirst(QStringLiteral("@1"), QStringLiteral("Второй")));
+        const QString target = folder + (pdf ? QStringLiteral("/Второй.pdf") : QStringLiteral("/~~Tmp.doc"));
+        QString raised;
+        try {
+            if (pdf)
+                doc->ExportPdf(target, QStringLiteral("Второй"));
+            else
+                doc->SaveAs(target);
+        } catch (const EOleException& e) {
+            raised = e.Message();
+        }
+        doc->Close();
+        QVERIFY2(raised.contains(QStringLiteral("Недостаточно места")) && raised.contains(target), qPrintable(raised));
+        QCOMPARE(Entries(folder), QStringList{"filler"});
+    }
+
     void plantedLinkNeverWrittenThrough_data() {
         QTest::addColumn<QStringList>("at");  // where links are planted beside the temporary document
         QTest::addColumn<bool>("dangling");   // the links point where nothing is yet

@@ -1,8 +1,8 @@
 // The office reaches no network, whatever a template links to and in whatever format: every
 // hostile template below is printed and previewed against a web server of the test's own, and
 // no request arrives. The control rows switch the barrier off and see the same fixtures fetch.
-// Printing still reaches the scheduler: its socket, and a server named by host and port through
-// our relay.
+// Printing still reaches the scheduler, through Velmora: its socket, and a server named by host
+// and port; the office itself has no way to either.
 #include "OfficeFixture.h"
 #include "WebServer.h"
 
@@ -94,6 +94,15 @@ protected:
 private:
     QString socket_;
 };
+
+// The entries of an environment that set `name`.
+QByteArrayList Setting(const QByteArrayList& env, const QByteArray& name) {
+    QByteArrayList found;
+    for (const QByteArray& e : env)
+        if (e.startsWith(name + '='))
+            found << e;
+    return found;
+}
 
 // Whether process `pid` runs in a network namespace other than ours.
 QByteArray Namespace(const QByteArray& link) {
@@ -229,9 +238,10 @@ private slots:
     }
 
     // A print server named by host and port (CUPS_SERVER, as a client.conf names one) is out of
-    // the office's reach: it prints through our relay. Here the server is the test's scheduler
-    // behind a port on the loopback.
-    void remotePrintServerThroughRelay() {
+    // the office's reach, and needs not be in it: Velmora prints, reaching the server itself, and
+    // no relay is made for the office. Here the server is the test's scheduler behind a port on
+    // the loopback.
+    void remotePrintServerWithoutRelay() {
         SchedulerByPort scheduler(qEnvironmentVariable("CUPS_SERVER"));
         scheduler.start();
         QVERIFY(WaitUntil([&] { return scheduler.port != 0; }, 5000));
@@ -240,19 +250,19 @@ private slots:
         const int pdfsBefore = Pdfs().size();
         QString error;
         bool offline = false;
+        QByteArrayList office;
+        QString slot;
         {
             auto server = CreateLibreOfficeServer();
             try {
                 const QString path = tmp_.path() + QStringLiteral("/plain.fodt");
                 WriteBytes(path, FlatOdf(QStringLiteral("<text:p>Дорогой @1!</text:p>")));
-                PrintGreeting(*server, path, tmp_.path() + QStringLiteral("/~~Tmp-relay.doc"), QStringLiteral("Иван"));
+                PrintGreeting(*server, path, tmp_.path() + QStringLiteral("/~~Tmp-remote.doc"), QStringLiteral("Иван"));
                 offline = office::Offline(*server);
+                slot = QFileInfo(office::ProfileFolder(*server)).path();
                 QFile environ(QStringLiteral("/proc/%1/environ").arg(OfficePids(*server).value(0)));
                 QVERIFY(environ.open(QIODevice::ReadOnly));
-                const QByteArrayList office = environ.readAll().split('\0');
-                QVERIFY2(std::any_of(office.begin(), office.end(),
-                                     [](const QByteArray& e) { return e.startsWith("CUPS_SERVER=/") && e.endsWith("/print-server"); }),
-                         "the office was not pointed at the relay");
+                office = environ.readAll().split('\0');
             } catch (const EOleException& e) {
                 error = e.Message();
             }
@@ -263,6 +273,50 @@ private slots:
         WaitForQueue();
         QCOMPARE(Pdfs().size(), pdfsBefore + 1);
         QVERIFY(scheduler.connections > 0);
+        // The office's print client is pointed where nothing listens, and no relay is there.
+        QVERIFY2(office.contains("CUPS_SERVER=" + QFile::encodeName(slot) + "/no-print-service"),
+                 qPrintable(QString::fromLocal8Bit(Setting(office, "CUPS_SERVER").join(' '))));
+        QVERIFY(!QFileInfo::exists(slot + QStringLiteral("/print-server")));
+    }
+
+    // The office renders and prints nothing: it has no way to the print scheduler. Its print
+    // client is pointed at a socket where nothing listens, and where the office runs in
+    // namespaces of its own, the scheduler's socket as the office sees it takes no connection,
+    // while it takes ours.
+    void officeHasNoWayToTheScheduler() {
+        IOfficeServer& server = Server(true, false);
+        PrintGreeting(server, fixtures_.value(QStringLiteral("linked picture.fodt")), tmp_.path() + QStringLiteral("/~~Tmp.doc"),
+                      QStringLiteral("Иван"));
+        const QList<qint64> pids = OfficePids(server);
+        QVERIFY(!pids.isEmpty());
+        const QString schedulerSocket = qEnvironmentVariable("CUPS_SERVER");
+        const auto reaches = [](const QString& path) {
+            QLocalSocket probe;
+            probe.connectToServer(path);
+            const bool connected = probe.waitForConnected(2000);
+            probe.abort();
+            return connected;
+        };
+        QVERIFY2(reaches(schedulerSocket), "the control: our side reaches the scheduler");
+        for (qint64 pid : pids) {
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (!environ.open(QIODevice::ReadOnly))
+                continue; // gone meanwhile
+            const QByteArrayList env = environ.readAll().split('\0');
+            const QByteArrayList client = Setting(env, "CUPS_SERVER");
+            QCOMPARE(client.size(), 1);
+            const QString pointed = QFile::decodeName(client.first().mid(int(qstrlen("CUPS_SERVER="))));
+            QVERIFY2(pointed.endsWith(QStringLiteral("/no-print-service")), qPrintable(pointed));
+            QVERIFY(!reaches(pointed));
+            if (!office::Offline(server))
+                continue; // no namespaces of its own on this system: the pointer is all
+            for (const QString& socket : {schedulerSocket, QStringLiteral("/run/cups/cups.sock")}) {
+                const QString inside = QStringLiteral("/proc/%1/root").arg(pid) + QFileInfo(socket).canonicalFilePath();
+                if (QFileInfo(socket).canonicalFilePath().isEmpty())
+                    continue;
+                QVERIFY2(!reaches(inside), qPrintable(inside));
+            }
+        }
     }
 };
 

@@ -92,7 +92,8 @@ private slots:
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
     }
 
-    // The queue shows whose greeting prints; the saved temporary document keeps its name.
+    // The queue shows whose greeting prints, as the name is (Velmora gives the job its title);
+    // the saved temporary document keeps its name.
     void jobsTitledAfterRecipients() {
         WaitForQueue();
         const QStringList names{QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Петрова Анна-Мария"),
@@ -107,8 +108,7 @@ private slots:
             titles << QString::fromUtf8(jobs[i].title);
         cupsFreeJobs(n, jobs);
         QVERIFY2(titles.size() >= 3, qPrintable(titles.join(", ")));
-        QCOMPARE(titles.mid(titles.size() - 3),
-                 (QStringList{names[0], names[1], QStringLiteral("Ёлкин Пётр \u2215 Ёлкина Ольга")}));
+        QCOMPARE(titles.mid(titles.size() - 3), names);
         QVERIFY(QFileInfo::exists(tmp_.path() + QStringLiteral("/~~Tmp.doc")));
     }
 

@@ -120,8 +120,8 @@ private slots:
         form.close();
     }
 
-    // The office reads its printers once: for a queue added since, it is started anew, and the
-    // greeting goes there.
+    // A queue added after the office started gets the greeting: Velmora prints, and the office,
+    // which reads its printers once, needs to know none (it is not started anew for it).
     void queueAddedAfterOfficeStarted() {
         WriteSettings(QString());
         FakeBoxes boxes;
@@ -144,8 +144,7 @@ private slots:
         QCOMPARE(Print(form, QStringLiteral("Глеб")), QString());
         WaitForQueue(later_);
         QCOMPARE(JobsOn(later_), before + 1);
-        for (qint64 pid : first)
-            QVERIFY(!ProcessRunning(pid_t(pid)));
+        QCOMPARE(OfficePids(form.WordApplication1.Server()), first);
         form.close();
     }
 

@@ -172,7 +172,10 @@ void TstOfficeSample::initTestCase() {
 
 void TstOfficeSample::sampleLooksAsPrinted() {
     const QString name = QStringLiteral("Иванов Иван Петрович");
-    auto server = CreateLibreOfficeServer();
+    // Held against the page the office itself prints: the PDF that Velmora prints goes through
+    // the PDF queue's own rendering once more (its anti-aliasing differs, by tst_officepdf's
+    // measure nothing else).
+    auto server = CreateLibreOfficeServer(OfficeBounds::PrintingInTheOffice());
     const QStringList before = QDir(qEnvironmentVariable("VELMORA_TEST_PDF_DIR")).entryList({QStringLiteral("*.pdf")});
     PrintGreeting(*server, template_, dir_.path() + QStringLiteral("/~~Tmp.doc"), name);
     WaitForQueue();

@@ -16,14 +16,17 @@ public:
     QStringList picks; // picked in turn before `pick`
     bool cancel = false;
     int runs = 0;
-    QString seenInitialDir, seenFileName;
+    QString seenInitialDir, seenFileName, seenTitle;
     bool seenSave = false;
+    bool seenFolder = false;
 
     bool Run(const TOpenDialog& dialog, QString& picked) override {
         ++runs;
         seenInitialDir = dialog.InitialDir;
         seenFileName = dialog.FileName;
         seenSave = dialog.IsSave();
+        seenFolder = dialog.IsFolder();
+        seenTitle = dialog.Title;
         if (cancel)
             return false;
         picked = picks.isEmpty() ? pick : picks.takeFirst();
@@ -37,6 +40,8 @@ public:
         runs = 0;
         seenInitialDir.clear();
         seenFileName.clear();
+        seenTitle.clear();
         seenSave = false;
+        seenFolder = false;
     }
 };

@@ -4,12 +4,15 @@
 #include "util/Exceptions.h"
 #include "office/Office.h"
 #include "office/Printers.h"
+#include "support/SmallPdf.h"
 
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QString>
 #include <QStringList>
@@ -26,6 +29,11 @@ struct FakeOfficeLog {
     std::function<void(const QString& call)> onCall; // runs at each call, after logging
     int openDocuments = 0;
     QStringList jobTitles;       // the title of each print job, in order
+    // The PDFs: the title of each one made, in order (each page reads "Greeting N", N counting
+    // from 1), and the job titles of those printed by Velmora itself (PrintPdf).
+    QStringList pdfTitles;
+    QStringList pdfJobTitles;
+    QTemporaryDir renderFolder;
     // The template's main text, which FindAll, FindInDocument and ReplaceAll search (the office's
     // regular expressions, any case), and each text ReplaceAll merged, in order.
     QString templateText = QStringLiteral("Дорогой @1!");
@@ -104,6 +112,14 @@ public:
         return count;
     }
     void SaveAs(const QString& path) override { log_.Hit(QStringLiteral("SaveAs"), QStringLiteral("SaveAs:") + path); }
+    void ExportPdf(const QString& path, const QString& title) override {
+        log_.Hit(QStringLiteral("ExportPdf"), QStringLiteral("ExportPdf:") + title);
+        log_.pdfTitles << title;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(SmallPdf(QStringLiteral("Greeting %1").arg(log_.pdfTitles.size()), title)) < 0)
+            throw EOleException(QStringLiteral("Fake export cannot write ") + path);
+    }
     void PrintOut(const QString& jobTitle) override {
         log_.Hit(QStringLiteral("PrintOut"), QStringLiteral("PrintOut"));
         log_.jobPrinters << log_.PrinterForJob();
@@ -169,6 +185,14 @@ public:
         log_.printer.clear();
     }
     void CheckPrinter() override { log_.CheckPrinter(); }
+    void PrintPdf(const QString& pdf, const QString& jobTitle) override {
+        log_.Hit(QStringLiteral("PrintPdf"), QStringLiteral("PrintPdf:") + jobTitle);
+        if (!QFile::exists(pdf))
+            throw EOleException(QStringLiteral("Fake print: no file ") + pdf);
+        log_.jobPrinters << log_.PrinterForJob();
+        log_.pdfJobTitles << jobTitle;
+    }
+    QString RenderFolder() override { return log_.renderFolder.path(); }
     void AskQueues(QObject* receiver, std::function<void(const std::optional<PrintQueues>&)> answered) override {
         ++log_.queueQuestions;
         // Answered later, from the event loop, as the real server does.

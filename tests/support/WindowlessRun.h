@@ -28,6 +28,9 @@ public:
     QList<int> keptLines;          // every line kept, in order
     bool placeWritable = true;     // false: the settings file takes no place
     QString printer;
+    PdfSettings pdf;               // the PDF files asked for
+    QString listFile;
+    bool preview = false;
     bool keepOfficeVisible = false; // "Держать WORD открытым  во время печати"
     std::function<void(int percent)> onProgress; // after the gauge is set, before its repaint is over
     std::optional<std::pair<int, int>> selection; // the lines the editor's selection touches
@@ -35,7 +38,7 @@ public:
     int ListLineCount() const override { return int(editor.size()); }
     QStringList ListLines() const override { return editor; }
     QString TemplateText() const override { return templateText; }
-    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument, keepOfficeVisible}; }
+    MergeOptions CurrentMergeOptions() const override { return {templateText, tempDocument, keepOfficeVisible, preview}; }
     int PacingChoice() const override { return pacing; }
     void ApplyDelaySettings() override { ++applied; }
     void SetTemplateFileName(const QString& path) override { templateFileName = path; }
@@ -70,6 +73,8 @@ public:
     }
     QString PlaceFileName() const override { return QStringLiteral("/cfg/Velmora.ini"); }
     QString ChosenPrinter() const override { return printer; }
+    PdfSettings PdfOutput() const override { return pdf; }
+    QString ListFile() const override { return listFile; }
     std::optional<std::pair<int, int>> SelectedLines() const override { return selection; }
 };
 
