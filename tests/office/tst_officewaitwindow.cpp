@@ -8,6 +8,7 @@
 
 #include "app/Form1.h"
 #include "office/Failure.h"
+#include "office/OfficeCall.h"
 #include "ui/WaitWindow.h"
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/Memo.h"
@@ -83,20 +84,32 @@ private slots:
         }
         const QPoint closeButton = form->SpeedButton6->mapToGlobal(form->SpeedButton6->rect().center());
 
+        const QString queue = qEnvironmentVariable("VELMORA_TEST_QUEUE");
+        // What the window says once the row's own wait has begun (the questions about the printer
+        // before it are waits of their own).
+        const QString waitedFor = stoppedService ? QStringLiteral("Ожидание ответа службы печати…")
+                                  : fullQueue    ? QStringLiteral("Очередь принтера %1 заполнена, ожидание…").arg(queue)
+                                                 : QStringLiteral("Ожидание ответа текстового процессора…");
+
         QElapsedTimer t;
         t.start();
-        qint64 shownAt = -1, pressedAt = -1;
+        qint64 beganAt = -1, shownAt = -1, pressedAt = -1;
         QString text, seconds;
         bool stillOpenAfterClick = false;
-        QTimer::singleShot(1000, form.get(), [&] {
-            Run(QStringLiteral("xdotool"), {"mousemove", QString::number(closeButton.x()), QString::number(closeButton.y()),
-                                            "click", "1"});
-            QTimer::singleShot(300, form.get(), [&] { stillOpenAfterClick = form->isVisible(); });
-        });
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
             auto* wait = form->findChild<WaitWindow*>();
-            if (shownAt >= 0 || !wait || !wait->isVisible())
+            if (!wait)
+                return;
+            // The click goes in while that wait holds the input back, before its window is up,
+            // however long the steps before it took on a busy machine.
+            if (beganAt < 0 && OfficeCallInFlight() && !wait->isVisible() && wait->Text() == waitedFor) {
+                beganAt = t.elapsed();
+                Run(QStringLiteral("xdotool"), {"mousemove", QString::number(closeButton.x()),
+                                                QString::number(closeButton.y()), "click", "1"});
+                QTimer::singleShot(300, form.get(), [&] { stillOpenAfterClick = form->isVisible(); });
+            }
+            if (shownAt >= 0 || !wait->isVisible())
                 return;
             shownAt = t.elapsed();
             text = wait->Text();
@@ -124,10 +137,13 @@ private slots:
         if (fullQueue)
             EmptySmallQueue();
 
-        qInfo("wait window at %lld ms; Прервать pressed at %lld ms, the wait over at %lld ms", shownAt, pressedAt, endedAt);
+        qInfo("the wait began by %lld ms, its window at %lld ms; Прервать pressed at %lld ms, the wait over at %lld ms",
+              beganAt, shownAt, pressedAt, endedAt);
         qInfo("the error: %s", qPrintable(error));
-        const QString queue = qEnvironmentVariable("VELMORA_TEST_QUEUE");
-        QVERIFY2(shownAt >= 2900 && shownAt < 6000, qPrintable(QString::number(shownAt)));
+        QVERIFY2(beganAt >= 0, "the row's wait never began");
+        // Shown once the wait has lasted its three seconds, counted from its beginning.
+        QVERIFY2(shownAt >= 2900 && shownAt - beganAt < 6000,
+                 qPrintable(QStringLiteral("shown at %1 ms, the wait began by %2 ms").arg(shownAt).arg(beganAt)));
         if (stoppedService) {
             QCOMPARE(text, QStringLiteral("Ожидание ответа службы печати…"));
             QVERIFY2(kind == int(office::Failure::SchedulerWaitEnded), qPrintable(error));
