@@ -19,6 +19,7 @@
 #include <thread>
 
 using namespace std::chrono_literals;
+using office::ExitAtOnceIfWorkerStuck;
 using office::JoinAbandonedWorkers;
 using office::Kept;
 using office::OfficeWorker;
@@ -258,6 +259,9 @@ void TstOfficeWorker::exitWithAWorkerInItsCall_data() {
     QTest::addColumn<bool>("staticsDestroyed");
     QTest::newRow("returns in time") << "returns" << true;
     QTest::newRow("never returns") << "stuck" << false;
+    // A static a library builds on first use after the worker was given up is destroyed before
+    // the exit's hook runs: the end of main looks first.
+    QTest::newRow("never returns, a static built later, the end of main") << "stuck-late" << false;
 }
 
 void TstOfficeWorker::exitWithAWorkerInItsCall() {
@@ -278,13 +282,15 @@ void TstOfficeWorker::exitWithAWorkerInItsCall() {
     // A call that returns lets go of its objects on its thread before the exit goes on.
     QCOMPARE(out.contains(QStringLiteral("released on the worker")), staticsDestroyed);
     QCOMPARE(out.contains(QStringLiteral("static destructors ran")), staticsDestroyed);
+    QVERIFY2(!out.contains(QStringLiteral("went on past the end of main")), qPrintable(out));
 }
 
 void TstOfficeWorker::child() {
     const QString call = qEnvironmentVariable("VELMORA_WORKER_CHILD");
     if (call.isEmpty())
         QSKIP("runs in the child of exitWithAWorkerInItsCall");
-    static SaysWhenDestroyed says;
+    if (call != QStringLiteral("stuck-late"))
+        static SaysWhenDestroyed says;
     static Gate gate;
     static OfficeWorker worker; // never stopped: the exit alone deals with its thread
     static std::atomic<bool> released{false};
@@ -297,6 +303,7 @@ void TstOfficeWorker::child() {
         }
     };
     const bool returns = call == QStringLiteral("returns");
+    const bool builtLater = call == QStringLiteral("stuck-late");
     const bool done = worker.Run(
         [returns](WorkerObjects& objects) {
             auto held = std::make_shared<Held>();
@@ -314,6 +321,11 @@ void TstOfficeWorker::child() {
     gate.Open();
     if (returns)
         QTRY_VERIFY_WITH_TIMEOUT(released, 60000);
+    if (builtLater) {
+        static SaysWhenDestroyed says;
+        ExitAtOnceIfWorkerStuck(7); // as main does
+        std::printf("went on past the end of main\n");
+    }
     std::exit(7);
 }
 

@@ -76,13 +76,7 @@ bool WaitEnded(const std::shared_ptr<WorkerThread>& t, std::chrono::steady_clock
 
 // Registered when the first worker is given up, so it runs at exit before the static destructors
 // of everything made until then, which is all that a thread given up can be using.
-void JoinAtExit(int status, void*) {
-    if (JoinAbandonedWorkers(kExitJoinBound))
-        return;
-    // Still in its call: the static destructors to come could pull what it uses from under it.
-    std::fflush(nullptr);
-    ::_exit(status);
-}
+void JoinAtExit(int status, void*) { ExitAtOnceIfWorkerStuck(status); }
 
 void Adopt(std::shared_ptr<WorkerThread> t, std::thread handle) {
     static std::once_flag hooked;
@@ -93,6 +87,14 @@ void Adopt(std::shared_ptr<WorkerThread> t, std::thread handle) {
 }
 
 } // namespace
+
+void ExitAtOnceIfWorkerStuck(int status) noexcept {
+    if (JoinAbandonedWorkers(kExitJoinBound))
+        return;
+    // Still in its call: the static destructors to come could pull what it uses from under it.
+    std::fflush(nullptr);
+    ::_exit(status);
+}
 
 void WorkerThread::Loop(std::shared_ptr<WorkerThread> t) {
     {

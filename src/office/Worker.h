@@ -125,4 +125,10 @@ bool JoinAbandonedWorkers(std::chrono::milliseconds bound) noexcept;
 // How long the program's exit waits for a worker given up before it ends the process at once.
 inline constexpr std::chrono::milliseconds kExitJoinBound{2000};
 
+// For the end of main: waits as the exit does for the workers given up, and with one still in its
+// call ends the process with `status` at once. The exit's own hook runs only after the destructors
+// of the statics made since the first worker was given up (a library's, built on first use), which
+// that call may still be using; here none has run yet.
+void ExitAtOnceIfWorkerStuck(int status) noexcept;
+
 } // namespace office
