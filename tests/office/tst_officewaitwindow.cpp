@@ -115,8 +115,10 @@ private slots:
             text = wait->Text();
             QTimer::singleShot(1200, form.get(), [&, wait] {
                 seconds = wait->SecondsText();
-                pressedAt = t.elapsed();
                 Run(QStringLiteral("xdotool"), {"key", "Return"});
+                // The key is sent; this thread, held up meanwhile, is to read it now. (How long the
+                // tool took to start on a busy machine is no part of the wait's end.)
+                pressedAt = t.elapsed();
             });
         });
         poll.start(20);
