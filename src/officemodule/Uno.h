@@ -8,10 +8,13 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/uno/Reference.hxx>
 #include <com/sun/star/uno/Sequence.hxx>
 #include <rtl/ustring.hxx>
 
 #include <initializer_list>
+#include <vector>
 
 namespace office {
 
@@ -46,5 +49,8 @@ QString LocalPath(const QString& url);
 // The kind of failure for the UNO exception being handled while the office was busy with
 // `operation` (call only inside a catch block).
 Failure CurrentFailure(Operation operation);
+
+// The cells of every table reachable from `body`, nested ones included (at most 10000 texts).
+std::vector<css::uno::Reference<css::text::XText>> TableCellsOf(const css::uno::Reference<css::text::XText>& body);
 
 } // namespace office
