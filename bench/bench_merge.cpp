@@ -11,6 +11,7 @@
 // bench_pdf's.
 //   scripts/with-office-env.sh build/bench/bench_merge [rounds] [template]   (default 60, build/Velmora.doc)
 #include "BareClient.h"
+#include "BenchArgs.h"
 
 #include "office/Office.h"
 #include "office/LibreOffice.h"
@@ -74,12 +75,9 @@ int Run(int argc, char** argv) {
         return 2;
     }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    const QString templatePath =
-        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QCoreApplication::applicationDirPath() + QStringLiteral("/../Velmora.doc");
-    if (!QFileInfo(templatePath).isFile()) {
-        std::fprintf(stderr, "no template at %s\n", qPrintable(templatePath));
+    const QString templatePath = bench::TemplateArgument(argc, argv, 2);
+    if (templatePath.isEmpty())
         return 2;
-    }
     QTemporaryDir tmp;
     const QString tempPath = tmp.path() + QStringLiteral("/~~Tmp.doc");
     bench::HeldQueue held;

@@ -11,6 +11,7 @@
 //   scripts/with-office-env.sh build/bench/bench_pdf [names] [names per run] [template]
 //   (default 300 and 25)
 #include "BareClient.h"
+#include "BenchArgs.h"
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -95,22 +96,17 @@ struct Window {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("VELMORA_TEST_PDF_DIR")) {
-        std::fprintf(stderr, "run under scripts/with-office-env.sh\n");
+    if (!bench::InOfficeEnvironment())
         return 2;
-    }
     const int names = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const int perRun = argc > 2 ? std::max(1, std::atoi(argv[2])) : 25;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
     PrepareApplication(app);
-    const QString tpl =
-        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QCoreApplication::applicationDirPath() + QStringLiteral("/../Velmora.doc");
-    if (!QFileInfo(tpl).isFile()) {
-        std::fprintf(stderr, "no template at %s\n", qPrintable(tpl));
+    const QString tpl = bench::TemplateArgument(argc, argv, 3);
+    if (tpl.isEmpty())
         return 2;
-    }
     QTemporaryDir dir;
     SetExecutablePathForTesting(dir.path() + QStringLiteral("/velmora"));
     FakeBoxes boxes;

@@ -14,6 +14,7 @@
 // The boxes between two names are answered at once, so the figures are the program's own cost
 // per name: merge, save, hand the job to the scheduler.
 #include "BareClient.h"
+#include "BenchArgs.h"
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -159,10 +160,8 @@ LongRun MeasureLongRun(Window& window, FakeBoxes& boxes, bench::HeldQueue& held,
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("VELMORA_TEST_PDF_DIR")) {
-        std::fprintf(stderr, "run under scripts/with-office-env.sh\n");
+    if (!bench::InOfficeEnvironment())
         return 2;
-    }
     const int names = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const int longNames = argc > 2 ? std::max(100, std::atoi(argv[2])) : 3000;
     const int perRun = argc > 3 ? std::max(1, std::atoi(argv[3])) : 25;
@@ -170,12 +169,9 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
     PrepareApplication(app);
-    const QString tpl =
-        argc > 4 ? QString::fromLocal8Bit(argv[4]) : QCoreApplication::applicationDirPath() + QStringLiteral("/../Velmora.doc");
-    if (!QFileInfo(tpl).isFile()) {
-        std::fprintf(stderr, "no template at %s\n", qPrintable(tpl));
+    const QString tpl = bench::TemplateArgument(argc, argv, 4);
+    if (tpl.isEmpty())
         return 2;
-    }
     QTemporaryDir dir;
     SetExecutablePathForTesting(dir.path() + QStringLiteral("/velmora"));
     // The bare client's temporary document; each window is a copy of its own, with its own, in the

@@ -11,6 +11,7 @@
 //   - the memory of the sample's office beside the printing office's.
 //   scripts/with-office-env.sh build/bench/bench_sample [rounds] [runs] [template]   (default 40, 4)
 #include "BareClient.h"
+#include "BenchArgs.h"
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -108,20 +109,15 @@ void MoveCursor(TForm1& form, int line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("VELMORA_TEST_PDF_DIR")) {
-        std::fprintf(stderr, "run under scripts/with-office-env.sh\n");
+    if (!bench::InOfficeEnvironment())
         return 2;
-    }
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
     TApplication app(argc, argv);
     PrepareApplication(app);
-    const QString tpl =
-        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QCoreApplication::applicationDirPath() + QStringLiteral("/../Velmora.doc");
-    if (!QFileInfo(tpl).isFile()) {
-        std::fprintf(stderr, "no template at %s\n", qPrintable(tpl));
+    const QString tpl = bench::TemplateArgument(argc, argv, 3);
+    if (tpl.isEmpty())
         return 2;
-    }
     QTemporaryDir dir;
     SetExecutablePathForTesting(dir.path() + QStringLiteral("/velmora"));
     FakeBoxes boxes;

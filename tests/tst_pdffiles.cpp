@@ -15,26 +15,6 @@
 
 namespace {
 
-QStringList Entries(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-// The text of a PDF's pages as pdftotext reads it, page by page.
-QStringList PageTexts(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {QStringLiteral("<pdftotext failed>")};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString& page : pages)
-        page = page.trimmed();
-    return pages;
-}
-
 // A small file system of its own, mounted over `where` (root only; not mounted otherwise).
 class SmallDisk {
 public:
@@ -150,7 +130,7 @@ private slots:
         QCOMPARE(ReadBytes(Path("Иванов.pdf")), pdf);
         WritePdfFile(dir_->path(), "Иванов.pdf", SmallPdf("two"), true);
         QCOMPARE(ReadBytes(Path("Иванов.pdf")), SmallPdf("two"));
-        QCOMPARE(Entries(dir_->path()), QStringList{"Иванов.pdf"});
+        QCOMPARE(FolderEntries(dir_->path()), QStringList{"Иванов.pdf"});
     }
 
     // A link planted where a file goes is replaced itself: what it points to stays as it was.
@@ -196,7 +176,7 @@ private slots:
             if (!disk->Mounted())
                 QSKIP("a small file system needs root (mount)");
         }
-        const QStringList before = Entries(folder);
+        const QStringList before = FolderEntries(folder);
         const QByteArray big(256 * 1024, 'x'); // larger than the small disk
         for (bool join : {false, true}) {
             try {
@@ -211,7 +191,7 @@ private slots:
                 QVERIFY2(e.Message().contains(u'«' + folder + u'»') && e.Message().contains(told), qPrintable(e.Message()));
             }
             if (kind != "gone")
-                QCOMPARE(Entries(folder), before);
+                QCOMPARE(FolderEntries(folder), before);
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -250,7 +230,7 @@ private slots:
         JoinPdfFiles(inputs, dir_->path(), "Все.pdf", false);
         QCOMPARE(PageTexts(Path("Все.pdf")), expected);
         QVERIFY(Leftovers(dir_->path()).isEmpty());
-        QVERIFY(Entries(dir_->path()).filter(QStringLiteral(".~velmora")).isEmpty());
+        QVERIFY(FolderEntries(dir_->path()).filter(QStringLiteral(".~velmora")).isEmpty());
     }
 
     void defaultFolder_data() {

@@ -19,26 +19,6 @@ Q_DECLARE_METATYPE(IRunPrompts::Choice)
 
 namespace {
 
-QStringList Entries(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-// Each page's text of a PDF, as pdftotext reads it.
-QStringList PageTexts(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {QStringLiteral("<pdftotext failed>")};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString& page : pages)
-        page = page.trimmed();
-    return pages;
-}
-
 // The calls of the merge steps that make and send a greeting, in order.
 QStringList Outlets(const FakeOfficeLog& log) {
     QStringList out;
@@ -127,7 +107,7 @@ private slots:
         QCOMPARE(Outlets(r.office), outlets);
         shown.replaceInStrings(QStringLiteral("<folder>"), Folder());
         QCOMPARE(r.boxes.shown, shown);
-        QStringList written = Entries(Folder());
+        QStringList written = FolderEntries(Folder());
         QCOMPARE(written, files);
         // Every job titled after its person, on the queue the run found.
         const bool printsPdf = save && !only && !preview;
@@ -143,7 +123,7 @@ private slots:
         if (oneFile && save)
             QCOMPARE(PageTexts(Folder() + QStringLiteral("/Сотрудники.pdf")), (QStringList{"Greeting 1", "Greeting 2"}));
         // The office's renderings do not stay behind.
-        QCOMPARE(Entries(r.office.renderFolder.path()), QStringList{});
+        QCOMPARE(FolderEntries(r.office.renderFolder.path()), QStringList{});
     }
 
     // Files only need no print service: none is asked, and a run without one goes to its end.
@@ -166,7 +146,7 @@ private slots:
         }
         if (only) {
             QCOMPARE(error, QString());
-            QCOMPARE(Entries(Folder()), (QStringList{"Анна.pdf", "Борис.pdf"}));
+            QCOMPARE(FolderEntries(Folder()), (QStringList{"Анна.pdf", "Борис.pdf"}));
             QCOMPARE(r.office.queueQuestions, 0);
         } else {
             QCOMPARE(error, QStringLiteral("Служба печати не отвечает"));
@@ -205,7 +185,7 @@ private slots:
         r.run.Execute();
         QCOMPARE(r.boxes.Texts(QStringLiteral("choice")),
                  QStringList{"В папке «" + Folder() + "» уже есть файлы с этими именами (2). Заменить их ?"});
-        QCOMPARE(Entries(Folder()), files);
+        QCOMPARE(FolderEntries(Folder()), files);
         QCOMPARE(ReadBytes(Folder() + QStringLiteral("/Иванов.pdf")), ivanov);
         QCOMPARE(r.office.pdfTitles.size(), answer == IRunPrompts::Choice::Cancel ? 0 : 2);
         if (answer == IRunPrompts::Choice::No)
@@ -235,11 +215,11 @@ private slots:
         }
         QVERIFY2(error.contains(u'«' + Folder() + u'»') && error.contains(QStringLiteral("Освободите место")),
                  qPrintable(error));
-        QCOMPARE(Entries(Folder()), (QStringList{"filler", "Анна.pdf"}));
+        QCOMPARE(FolderEntries(Folder()), (QStringList{"filler", "Анна.pdf"}));
         QCOMPARE(r.office.pdfJobTitles, QStringList{"Анна"});
         QCOMPARE(r.view.place.line, 2); // carries on with Борис
         QCOMPARE(r.view.log.last(), QStringLiteral("list hidden"));
-        QCOMPARE(Entries(r.office.renderFolder.path()), QStringList{});
+        QCOMPARE(FolderEntries(r.office.renderFolder.path()), QStringList{});
     }
 
     // The run's file holds what was done, also when the run was stopped; a run that carries on
@@ -251,7 +231,7 @@ private slots:
         r.boxes.stopAnswers = {false, true}; // "Прервать" in the second name's box
         r.run.Execute();
         QCOMPARE(r.boxes.shown.last(), "message: Печать прервана\n" + SavedLine(2, Folder()));
-        QCOMPARE(Entries(Folder()), (QStringList{"Иванов.pdf", "Петров.pdf", "Поздравления.pdf"}));
+        QCOMPARE(FolderEntries(Folder()), (QStringList{"Иванов.pdf", "Петров.pdf", "Поздравления.pdf"}));
         QCOMPARE(PageTexts(Folder() + QStringLiteral("/Поздравления.pdf")), (QStringList{"Greeting 1", "Greeting 2"}));
         QCOMPARE(r.view.place.line, 3);
 
@@ -261,7 +241,7 @@ private slots:
         QCOMPARE(r.boxes.Texts(QStringLiteral("choice")),
                  (QStringList{"Продолжить печать с «Иванов» (строка 3) ?",
                               "В папке «" + Folder() + "» уже есть файлы с этими именами (1). Заменить их ?"}));
-        QCOMPARE(Entries(Folder()),
+        QCOMPARE(FolderEntries(Folder()),
                  (QStringList{"Иванов (2).pdf", "Иванов.pdf", "Петров.pdf", "Поздравления.pdf", "Сидоров.pdf"}));
         QCOMPARE(ReadBytes(Folder() + QStringLiteral("/Иванов.pdf")),
                  SmallPdf(QStringLiteral("Greeting 1"), QStringLiteral("Иванов")));
@@ -279,7 +259,7 @@ private slots:
         QVERIFY2(r.boxes.Texts(QStringLiteral("confirm")).filter(QStringLiteral("Пропустить эти строки")).size() == 1,
                  qPrintable(r.boxes.shown.join(u'\n')));
         QCOMPARE(r.office.pdfTitles, (QStringList{"Иванов", "Иванов"}));
-        QCOMPARE(Entries(Folder()), (QStringList{"Иванов (2).pdf", "Иванов.pdf", "Поздравления.pdf"}));
+        QCOMPARE(FolderEntries(Folder()), (QStringList{"Иванов (2).pdf", "Иванов.pdf", "Поздравления.pdf"}));
         QCOMPARE(PageTexts(Folder() + QStringLiteral("/Поздравления.pdf")), (QStringList{"Greeting 1", "Greeting 2"}));
         QCOMPARE(PageTexts(Folder() + QStringLiteral("/Иванов (2).pdf")), QStringList{"Greeting 2"});
     }
@@ -296,7 +276,7 @@ private slots:
         r.run.Execute();
         QCOMPARE(r.boxes.shown, (QStringList{"confirm: Печатаем ?", "confirm: Прервать печать ?",
                                              "message: Печать прервана\n" + SavedLine(1, Folder())}));
-        QCOMPARE(Entries(Folder()), QStringList{"Анна.pdf"});
+        QCOMPARE(FolderEntries(Folder()), QStringList{"Анна.pdf"});
     }
 };
 

@@ -18,12 +18,6 @@ using office::TemporaryDocument;
 
 namespace {
 
-QStringList Entries(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
 QString Name(const TemporaryDocument& document) { return QFileInfo(document.Path()).fileName(); }
 
 } // namespace
@@ -51,14 +45,14 @@ void TstTemporaryDocument::oneForEachCopy() {
     WriteBytes(second->Path(), "second");
     // The first closes: its document goes, the others' stay, and the next copy is the first.
     first->Remove();
-    QCOMPARE(Entries(dir.path()), (QStringList{".~~Tmp-2.lock", ".~~Tmp-3.lock", "~~Tmp-2.doc"}));
+    QCOMPARE(FolderEntries(dir.path()), (QStringList{".~~Tmp-2.lock", ".~~Tmp-3.lock", "~~Tmp-2.doc"}));
     first = std::make_unique<TemporaryDocument>(folder);
     QCOMPARE(Name(*first), QStringLiteral("~~Tmp.doc"));
     QCOMPARE(ReadBytes(second->Path()), QByteArray("second"));
     first.reset();
     second.reset();
     third.reset();
-    QCOMPARE(Entries(dir.path()), QStringList());
+    QCOMPARE(FolderEntries(dir.path()), QStringList());
 }
 
 // A link planted at the first copy's lock is neither followed nor locked: this copy takes a
@@ -89,9 +83,9 @@ void TstTemporaryDocument::othersFilesStayUntilTheLastCopy() {
     WriteBytes(second.Path(), "second");
     WriteBytes(folder + "lu12345abc.tmp", "a work file of an office");
     first.Remove();
-    QCOMPARE(Entries(dir.path()), (QStringList{".~~Tmp-2.lock", "lu12345abc.tmp", "~~Tmp-2.doc"}));
+    QCOMPARE(FolderEntries(dir.path()), (QStringList{".~~Tmp-2.lock", "lu12345abc.tmp", "~~Tmp-2.doc"}));
     second.Remove();
-    QCOMPARE(Entries(dir.path()), QStringList());
+    QCOMPARE(FolderEntries(dir.path()), QStringList());
 }
 
 void TstTemporaryDocument::removedWhenTheProgramExits_data() {
@@ -114,13 +108,13 @@ void TstTemporaryDocument::removedWhenTheProgramExits() {
             WriteBytes(document->Path(), "a greeting");
             WriteBytes(office::LockFileOf(document->Path()), ",root,elsewhere,01.01.2020 10:00,file:///nowhere;");
         }
-        std::exit(Entries(dir.path()).size() == 3 * copies ? 1 : 2);
+        std::exit(FolderEntries(dir.path()).size() == 3 * copies ? 1 : 2);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 1);
-    QCOMPARE(Entries(dir.path()), QStringList());
+    QCOMPARE(FolderEntries(dir.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstTemporaryDocument)

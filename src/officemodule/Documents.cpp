@@ -51,27 +51,9 @@ bool InMainText(const Reference<css::text::XText>& where, const Reference<css::t
         return true;
     if (!Reference<css::table::XCell>(where, UNO_QUERY).is())
         return false;
-    // Walk the body's tables, nested ones included, looking for that cell.
-    std::vector<Reference<css::text::XText>> texts{body};
-    for (std::size_t i = 0; i < texts.size() && i < 10000; ++i) {
-        Reference<css::container::XEnumerationAccess> access(texts[i], UNO_QUERY);
-        if (!access.is())
-            continue;
-        auto items = access->createEnumeration();
-        while (items->hasMoreElements()) {
-            Reference<css::text::XTextTable> table(items->nextElement(), UNO_QUERY);
-            if (!table.is())
-                continue;
-            for (const OUString& name : table->getCellNames()) {
-                Reference<css::text::XText> cell(table->getCellByName(name), UNO_QUERY);
-                if (!cell.is())
-                    continue;
-                if (cell == where)
-                    return true;
-                texts.push_back(cell);
-            }
-        }
-    }
+    for (const auto& cell : TableCellsOf(body))
+        if (cell == where)
+            return true;
     return false;
 }
 

@@ -19,29 +19,6 @@ namespace office {
 
 namespace {
 
-// The cells of every table reachable from the body, nested ones included.
-std::vector<Reference<css::text::XText>> CellsOf(const Reference<css::text::XText>& body) {
-    std::vector<Reference<css::text::XText>> cells;
-    std::vector<Reference<css::text::XText>> texts{body};
-    for (std::size_t i = 0; i < texts.size() && i < 10000; ++i) {
-        Reference<css::container::XEnumerationAccess> access(texts[i], UNO_QUERY);
-        if (!access.is())
-            continue;
-        auto items = access->createEnumeration();
-        while (items->hasMoreElements()) {
-            Reference<css::text::XTextTable> table(items->nextElement(), UNO_QUERY);
-            if (!table.is())
-                continue;
-            for (const OUString& name : table->getCellNames())
-                if (Reference<css::text::XText> cell(table->getCellByName(name), UNO_QUERY); cell.is()) {
-                    cells.push_back(cell);
-                    texts.push_back(cell);
-                }
-        }
-    }
-    return cells;
-}
-
 // The character properties of a text: where one of them differs inside a match, its formatting
 // is split, and a plain setString would give the value the formatting of the match's last
 // character.
@@ -122,7 +99,7 @@ bool UnoSession::IsMainText(DocumentParts& d, const Reference<css::text::XText>&
     if (!Reference<css::table::XCell>(where, UNO_QUERY).is())
         return false;
     if (!d.mainCells)
-        d.mainCells = CellsOf(d.body);
+        d.mainCells = TableCellsOf(d.body);
     for (const auto& cell : *d.mainCells)
         if (cell == where)
             return true;

@@ -5,9 +5,12 @@
 #include <QRegularExpression>
 
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 #include <osl/file.hxx>
@@ -82,6 +85,31 @@ void PrepareExceptionHandOver() {
             (void)cppu::getCaughtException();
         }
     });
+}
+
+// The cells of every table reachable from the body, nested ones included.
+std::vector<css::uno::Reference<css::text::XText>> TableCellsOf(const css::uno::Reference<css::text::XText>& body) {
+    std::vector<css::uno::Reference<css::text::XText>> cells;
+    std::vector<css::uno::Reference<css::text::XText>> texts{body};
+    for (std::size_t i = 0; i < texts.size() && i < 10000; ++i) {
+        css::uno::Reference<css::container::XEnumerationAccess> access(texts[i], css::uno::UNO_QUERY);
+        if (!access.is())
+            continue;
+        auto items = access->createEnumeration();
+        while (items->hasMoreElements()) {
+            css::uno::Reference<css::text::XTextTable> table(items->nextElement(), css::uno::UNO_QUERY);
+            if (!table.is())
+                continue;
+            for (const rtl::OUString& name : table->getCellNames()) {
+                css::uno::Reference<css::text::XText> cell{table->getCellByName(name), css::uno::UNO_QUERY};
+                if (!cell.is())
+                    continue;
+                cells.push_back(cell);
+                texts.push_back(cell);
+            }
+        }
+    }
+    return cells;
 }
 
 } // namespace office

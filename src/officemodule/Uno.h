@@ -8,10 +8,13 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/uno/Reference.hxx>
 #include <com/sun/star/uno/Sequence.hxx>
 #include <rtl/ustring.hxx>
 
 #include <initializer_list>
+#include <vector>
 
 namespace office {
 
@@ -50,5 +53,8 @@ Failure CurrentFailure(Operation operation);
 // Makes the UNO runtime ready to hand a failed call's exception to the thread that made the call,
 // before two threads can need that at once (see Uno.cpp). Call before the first call to the office.
 void PrepareExceptionHandOver();
+
+// The cells of every table reachable from `body`, nested ones included (at most 10000 texts).
+std::vector<css::uno::Reference<css::text::XText>> TableCellsOf(const css::uno::Reference<css::text::XText>& body);
 
 } // namespace office

@@ -2,6 +2,7 @@
 // A recording stand-in for what makes the samples: every request lands in a log and is answered
 // from the event loop (or held until the test answers it), with a page, no marker or a failure.
 #include "office/Sample.h"
+#include "support/SmallPdf.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -63,7 +64,7 @@ struct FakeSamplesLog {
         QByteArray kids;
         for (int i = 0; i < pages; ++i)
             kids += QByteArray::number(5 + i) + " 0 R ";
-        QList<QByteArray> objects{
+        QVector<QByteArray> objects{
             "<< /Type /Catalog /Pages 2 0 R >>",
             "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>",
             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
@@ -72,19 +73,7 @@ struct FakeSamplesLog {
         for (int i = 0; i < pages; ++i)
             objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R "
                        "/Resources << /Font << /F1 4 0 R >> >> >>";
-        QByteArray pdf = "%PDF-1.4\n";
-        QList<qsizetype> offsets;
-        for (int i = 0; i < objects.size(); ++i) {
-            offsets << pdf.size();
-            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const qsizetype xref = pdf.size();
-        pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-        for (qsizetype offset : offsets)
-            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-        pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-               QByteArray::number(xref) + "\n%%EOF\n";
-        return pdf;
+        return PdfOfObjects(objects);
     }
 };
 

@@ -25,6 +25,13 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes, bool execut
         QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser));
 }
 
+// The names in a folder, hidden ones and sockets included, sorted.
+inline QStringList FolderEntries(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
 inline QStringList Leftovers(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral(".~velmora-*")}, QDir::Files | QDir::Hidden);
 }

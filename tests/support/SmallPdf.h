@@ -3,8 +3,28 @@
 // one: its page reads `text` (plain ASCII), its title is `title`; `padding` bytes of a comment
 // that no compression makes much smaller give it weight.
 #include <QByteArray>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QVector>
+
+// A PDF file of `objects`, numbered from 1 in their order, the first one its catalog; `trailer`
+// adds entries to the trailer (an /Info reference).
+inline QByteArray PdfOfObjects(const QVector<QByteArray>& objects, const QByteArray& trailer = {}) {
+    QByteArray pdf = "%PDF-1.4\n";
+    QVector<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R" + trailer + " >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
 
 inline QByteArray SmallPdf(const QString& text, const QString& title = {}, int padding = 0) {
     QByteArray escaped;
@@ -36,17 +56,19 @@ inline QByteArray SmallPdf(const QString& text, const QString& title = {}, int p
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Title <" + titleHex + "> >>",
     };
-    QByteArray pdf = "%PDF-1.4\n";
-    QVector<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Info 6 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return PdfOfObjects(objects, " /Info 6 0 R");
+}
+
+// The text of a PDF's pages as pdftotext reads it (keeping the layout), each trimmed.
+inline QStringList PageTexts(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {QStringLiteral("<pdftotext failed>")};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString& page : pages)
+        page = page.trimmed();
+    return pages;
 }
