@@ -8,7 +8,9 @@
 
 #include "app/Form1.h"
 #include "office/Failure.h"
+#include "office/OfficeCall.h"
 #include "util/Exceptions.h"
+#include "ui/WaitWindow.h"
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/Memo.h"
 #include "ui/widgets/RadioGroup.h"
@@ -187,7 +189,9 @@ private slots:
     }
 
     // Closing during an office call (here the office stops for a second) closes the window once
-    // the call returns: the name in hand is printed, no further name, the office is ended.
+    // the call returns: the name in hand is printed, no further name, the office is ended. The
+    // close comes once the office's call is under way, however long the steps before it took (a
+    // close before it stops the run before its first name).
     void closeDuringCall() {
         FakeBoxes boxes;
         auto form = std::make_unique<TForm1>(CreateLibreOfficeServer(Short()));
@@ -200,15 +204,21 @@ private slots:
         server.Connect();
         QString profile = office::ProfileFolder(server);
         bool openWhileStopped = false;
+        QTimer closeDuringOfficeCall;
+        QObject::connect(&closeDuringOfficeCall, &QTimer::timeout, form.get(), [&] {
+            const auto* wait = form->findChild<WaitWindow*>();
+            if (!OfficeCallInFlight() || !wait || wait->Text() != QStringLiteral("Ожидание ответа текстового процессора…"))
+                return;
+            closeDuringOfficeCall.stop();
+            form->close();
+            openWhileStopped = form->isVisible();
+            QTimer::singleShot(1200, form.get(), [&] { SignalOffice(server, SIGCONT); });
+        });
         boxes.onShow = [&](const QString& kind, const QString&) {
             if (kind != QStringLiteral("confirm"))
                 return;
             SignalOffice(server, SIGSTOP);
-            QTimer::singleShot(300, form.get(), [&] {
-                form->close();
-                openWhileStopped = form->isVisible();
-            });
-            QTimer::singleShot(1500, form.get(), [&] { SignalOffice(server, SIGCONT); });
+            closeDuringOfficeCall.start(10);
         };
         const QStringList before = Pdfs();
         form->SpeedButton4Click();
