@@ -9,7 +9,9 @@
 
 #include "app/Form1.h"
 #include "office/Failure.h"
+#include "office/OfficeCall.h"
 #include "util/Exceptions.h"
+#include "ui/WaitWindow.h"
 #include "ui/widgets/ListBox.h"
 #include "ui/widgets/Memo.h"
 #include "ui/widgets/RadioGroup.h"
@@ -95,13 +97,27 @@ private slots:
         PaintCounter painted;
         form.ListBox1->viewport()->installEventFilter(&painted);
         int highlighted = -2;
-        QTimer::singleShot(1000, &form, [&] {
-            highlighted = form.ListBox1->ItemIndex();
-            form.ListBox1->viewport()->update();
-        });
-        if (drains)
-            QTimer::singleShot(2000, &form, [&] { RunSmall({QStringLiteral("cancel"), held.first()}); });
         QElapsedTimer t;
+        // Looked at once the wait for room is under way, however long the steps before it took;
+        // a job leaves no sooner than 2 s into the run, and only during that wait.
+        const QString waitingForRoom =
+            QStringLiteral("Очередь принтера %1 заполнена, ожидание…").arg(qEnvironmentVariable("VELMORA_TEST_QUEUE"));
+        bool cancelled = false;
+        QTimer duringWait;
+        QObject::connect(&duringWait, &QTimer::timeout, &form, [&] {
+            const auto* wait = form.findChild<WaitWindow*>();
+            if (!OfficeCallInFlight() || !wait || wait->Text() != waitingForRoom)
+                return;
+            if (highlighted == -2) {
+                highlighted = form.ListBox1->ItemIndex();
+                form.ListBox1->viewport()->update();
+            }
+            if (drains && !cancelled && t.elapsed() >= 2000) {
+                cancelled = true;
+                RunSmall({QStringLiteral("cancel"), held.first()});
+            }
+        });
+        duringWait.start(20);
         t.start();
         QString error;
         int kind = -1;
@@ -114,6 +130,7 @@ private slots:
             printer = e.Facts().printer;
         }
         const qint64 ms = t.elapsed();
+        duringWait.stop();
         EmptySmallQueue();
         QCOMPARE(highlighted, 0);
         QVERIFY(painted.paints > 0);
