@@ -56,16 +56,19 @@ private slots:
 };
 
 void TstOfficeCall::waitServesTimersAndPostedEvents() {
-    FakeCall call(400ms);
+    // The call ends when the timer has run, so that only a timer served during the wait ends it in
+    // time, however late a busy machine lets this thread run.
+    OfficeCallSignal call;
     bool ticked = false, posted = false, inFlightSeen = false;
     QTimer::singleShot(50, [&] {
         ticked = true;
         inFlightSeen = OfficeCallInFlight();
+        call.Done();
     });
     QMetaObject::invokeMethod(qApp, [&] { posted = true; }, Qt::QueuedConnection);
     OfficeCallScope inFlight;
     QVERIFY(OfficeCallInFlight());
-    QVERIFY(WaitForOfficeCall(call.signal, std::chrono::steady_clock::now() + 5s));
+    QVERIFY(WaitForOfficeCall(call, std::chrono::steady_clock::now() + 5s));
     QVERIFY(ticked);
     QVERIFY(posted);
     QVERIFY(inFlightSeen);
@@ -95,15 +98,16 @@ void TstOfficeCall::waitEndsWhenDoneOrAtDeadline() {
 }
 
 void TstOfficeCall::busyCursorWhileTheCallIsNoticeable() {
-    FakeCall call(kBusyCursorAfter + 400ms);
+    OfficeCallSignal call; // ends once the cursor has been looked at
     bool busyMeanwhile = false;
     QTimer::singleShot(int((kBusyCursorAfter + 200ms).count()), [&] {
         busyMeanwhile = QGuiApplication::overrideCursor() &&
                         QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        call.Done();
     });
     {
         OfficeCallScope inFlight;
-        QVERIFY(WaitForOfficeCall(call.signal, std::chrono::steady_clock::now() + 5s));
+        QVERIFY(WaitForOfficeCall(call, std::chrono::steady_clock::now() + 5s));
     }
     QVERIFY(busyMeanwhile);
     QVERIFY(!QGuiApplication::overrideCursor());
@@ -136,14 +140,15 @@ void TstOfficeCall::closeDuringCallIsCarriedOutAfterIt() {
     form.OnCloseQuery = [&](bool&) { steps << QStringLiteral("close query"); };
     form.show();
     {
-        FakeCall call(300ms);
+        OfficeCallSignal call; // ends once the close has been asked for
         OfficeCallScope inFlight;
         QTimer::singleShot(50, &form, [&] {
             form.close(); // twice: carried out once
             form.close();
             steps << (form.isVisible() ? QStringLiteral("still open") : QStringLiteral("closed"));
+            call.Done();
         });
-        QVERIFY(WaitForOfficeCall(call.signal, std::chrono::steady_clock::now() + 5s));
+        QVERIFY(WaitForOfficeCall(call, std::chrono::steady_clock::now() + 5s));
         steps << QStringLiteral("call returned");
     }
     QVERIFY(form.isVisible());
