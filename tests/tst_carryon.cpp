@@ -151,6 +151,12 @@ void TstCarryOn::afterKill() {
     fx.MakeTemplate();
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A program killed outright cannot remove its temporary folders: they go with the fixture's.
+    const QString childTmp = fx.ExeDir() + QStringLiteral("tmp");
+    QVERIFY(QDir().mkpath(childTmp));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), childTmp);
+    child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-until-killed"), fx.ExeDir(), when});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
