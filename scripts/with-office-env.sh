@@ -111,7 +111,7 @@ remove_leftovers() {
         done
         # Where an older run wrote its PDF printer's settings.
         [ -n "$owner" ] && rm -f "/etc/cups/cups-pdf-velmora-test-$owner.conf"
-        rm -rf "$dir"
+        rm -rf --one-file-system "$dir"
     done
 }
 
@@ -126,6 +126,8 @@ base=$outer # once /tmp is the run's, the folder of that name in it
 queue="velmora-test-$$"
 cupspdf_conf="/etc/cups/cups-pdf-$queue.conf"
 mounted=()
+kept=()
+kept_mounts=()
 xvfb_pid=""
 cupsd_pid=""
 small_pid=""
@@ -139,6 +141,7 @@ name_leftovers() {
         case "${entry#/tmp/}" in
             pid | xvfb.pid | cupsd.pid | etc-cups | "${base##*/}" | .X11-unix | .X*-lock | runtime-*) continue ;;
         esac
+        case " ${kept[*]-} " in *" ${entry#/tmp/} "*) continue ;; esac
         left+=("${entry#/tmp/}")
     done
     [ ${#left[@]} -eq 0 ] && return 0
@@ -162,8 +165,9 @@ cleanup() {
         wait "$xvfb_pid" 2>/dev/null
     fi
     if [ ${#mounted[@]} -eq 2 ]; then name_leftovers; fi
+    [ ${#kept_mounts[@]} -gt 0 ] && umount --lazy "${kept_mounts[@]}"
     [ ${#mounted[@]} -gt 0 ] && umount --lazy "${mounted[@]}"
-    rm -rf "$outer"
+    rm -rf --one-file-system "$outer"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -172,8 +176,34 @@ chmod 1777 "$outer"
 mkdir "$outer/etc-cups" "$outer/${outer##*/}"
 mount --bind "$outer/etc-cups" /etc/cups
 mounted=(/etc/cups)
+# A checkout or build folder under /tmp (a clone made there, the current folder) stays in sight
+# under the run's /tmp, at the same path: reached through an open descriptor of it, since the
+# run's /tmp covers the way there.
+kept=()
+for path in "$PWD" "$(cd "$(dirname "$0")/.." && pwd -P)" "${VELMORA_BUILD_DIR:-}"; do
+    case "$path" in /tmp/?*) ;; *) continue ;; esac
+    name=${path#/tmp/}
+    name=${name%%/*}
+    [ -d "/tmp/$name" ] && [ ! -L "/tmp/$name" ] || continue
+    case "$name" in "${outer##*/}") continue ;; esac
+    case " ${kept[*]-} " in *" $name "*) continue ;; esac
+    kept+=("$name")
+done
+kept_fds=()
+for name in ${kept[@]+"${kept[@]}"}; do
+    exec {fd}<"/tmp/$name"
+    kept_fds+=("$fd")
+done
 mount --bind "$outer" /tmp
 mounted=(/tmp /etc/cups)
+kept_mounts=()
+for i in ${kept[@]+"${!kept[@]}"}; do
+    mkdir "/tmp/${kept[$i]}"
+    mount --bind --no-canonicalize "/proc/$$/fd/${kept_fds[$i]}" "/tmp/${kept[$i]}"
+    kept_mounts+=("/tmp/${kept[$i]}")
+    fd=${kept_fds[$i]}
+    exec {fd}<&-
+done
 # The scheduler runs its filters as an unprivileged user, which must reach these folders.
 chmod 755 "$base"
 export TMPDIR=/tmp
