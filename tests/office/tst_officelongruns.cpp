@@ -130,6 +130,42 @@ void StoreUnchanged(IOfficeServer& server, const QString& templatePath, const QS
     doc->Close();
 }
 
+// A print run as the window makes it, on an office of its own recycled after every second job.
+class RecycledRun {
+public:
+    RecycledRun(const QStringList& names, const QString& templatePath, const QString& tempDocument,
+                bool keepOfficeVisible)
+        : word_(CreateLibreOfficeServer(Bounds())), merge_(word_, document_, boxes_) {
+        view_.editor = names;
+        view_.templateText = templatePath;
+        view_.tempDocument = tempDocument;
+        view_.keepOfficeVisible = keepOfficeVisible;
+        run_ = std::make_unique<PrintRun>(view_, merge_, word_, boxes_);
+    }
+
+    struct Refs {
+        FakeBoxes& boxes;
+        TWordApplication& word;
+        FakeRunView& view;
+        PrintRun& run;
+    };
+    Refs Parts() { return {boxes_, word_, view_, *run_}; }
+
+private:
+    static OfficeBounds Bounds() {
+        OfficeBounds bounds;
+        bounds.recycleAfterJobs = 2;
+        return bounds;
+    }
+
+    FakeBoxes boxes_;
+    TWordApplication word_;
+    TWordDocument document_;
+    MergeStep merge_;
+    FakeRunView view_;
+    std::unique_ptr<PrintRun> run_;
+};
+
 } // namespace
 
 class TstOfficeLongRuns : public QObject {
@@ -266,17 +302,8 @@ private slots:
         const QStringList names{QStringLiteral("Рециклов Первый"), QStringLiteral("Рециклова Вторая"),
                                 QStringLiteral("Рециклова Вторая"), QStringLiteral("Рециклов Третий"),
                                 QStringLiteral("Рециклова Четвёртая")};
-        OfficeBounds bounds;
-        bounds.recycleAfterJobs = 2;
-        FakeBoxes boxes;
-        TWordApplication word(CreateLibreOfficeServer(bounds));
-        TWordDocument document;
-        MergeStep merge(word, document, boxes);
-        FakeRunView view;
-        view.editor = names;
-        view.templateText = templatePath;
-        view.tempDocument = Path("~~Tmp.doc");
-        PrintRun run(view, merge, word, boxes);
+        RecycledRun r(names, templatePath, Path("~~Tmp.doc"), false);
+        auto [boxes, word, view, run] = r.Parts();
         QList<QList<qint64>> offices; // the office's processes at each name's box
         boxes.onShow = [&](const QString&, const QString& text) {
             if (text.startsWith(QStringLiteral("По окончанию")))
@@ -328,18 +355,8 @@ private slots:
         const QStringList names{QStringLiteral("Окнова Первая"), QStringLiteral("Окнов Второй"),
                                 QStringLiteral("Константинопольский-Задунайский Вольдемар Аполлинарьевич"),
                                 QStringLiteral("Я")};
-        OfficeBounds bounds;
-        bounds.recycleAfterJobs = 2;
-        FakeBoxes boxes;
-        TWordApplication word(CreateLibreOfficeServer(bounds));
-        TWordDocument document;
-        MergeStep merge(word, document, boxes);
-        FakeRunView view;
-        view.editor = names;
-        view.templateText = templatePath;
-        view.tempDocument = Path("~~Tmp.doc");
-        view.keepOfficeVisible = true;
-        PrintRun run(view, merge, word, boxes);
+        RecycledRun r(names, templatePath, Path("~~Tmp.doc"), true);
+        auto [boxes, word, view, run] = r.Parts();
         const QRect movedTo(100, 80, 700, 600);
         bool moved = false;
         QList<ShownWindow> windows;   // the office's window at each name's box
