@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace bench {
 
@@ -15,6 +17,17 @@ inline bool InOfficeEnvironment() {
         return true;
     std::fprintf(stderr, "run under scripts/with-office-env.sh\n");
     return false;
+}
+
+// The count given as argument `index` (at least `least`), else `fallback`.
+inline int CountArgument(int argc, char** argv, int index, int least, int fallback) {
+    return argc > index ? std::max(least, std::atoi(argv[index])) : fallback;
+}
+
+// The windows go to the offscreen platform unless one was chosen (call before the application).
+inline void OffscreenUnlessChosen() {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 // The template named by argument `index`, else the build's Velmora.doc; empty, with the reason on

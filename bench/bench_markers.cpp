@@ -4,6 +4,7 @@
 // into the test queue, its jobs held), on an office of its own, in turns whose order changes.
 //   scripts/with-office-env.sh build/bench/bench_markers [names]   (default 300 per side)
 #include "BareClient.h"
+#include "BenchArgs.h"
 
 #include "files/Markers.h"
 #include "office/LibreOffice.h"
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run under scripts/with-office-env.sh\n");
         return 2;
     }
-    const int names = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    const int names = bench::CountArgument(argc, argv, 1, 10, 300);
     try {
         QTemporaryDir tmp;
         bench::HeldQueue held;

@@ -74,7 +74,7 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "run under scripts/with-office-env.sh\n");
         return 2;
     }
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const int rounds = bench::CountArgument(argc, argv, 1, 1, 60);
     const QString templatePath = bench::TemplateArgument(argc, argv, 2);
     if (templatePath.isEmpty())
         return 2;

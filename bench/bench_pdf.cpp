@@ -98,10 +98,9 @@ struct Window {
 int main(int argc, char** argv) {
     if (!bench::InOfficeEnvironment())
         return 2;
-    const int names = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    const int perRun = argc > 2 ? std::max(1, std::atoi(argv[2])) : 25;
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int names = bench::CountArgument(argc, argv, 1, 10, 300);
+    const int perRun = bench::CountArgument(argc, argv, 2, 1, 25);
+    bench::OffscreenUnlessChosen();
     TApplication app(argc, argv);
     PrepareApplication(app);
     const QString tpl = bench::TemplateArgument(argc, argv, 3);

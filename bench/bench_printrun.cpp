@@ -162,11 +162,10 @@ LongRun MeasureLongRun(Window& window, FakeBoxes& boxes, bench::HeldQueue& held,
 int main(int argc, char** argv) {
     if (!bench::InOfficeEnvironment())
         return 2;
-    const int names = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    const int longNames = argc > 2 ? std::max(100, std::atoi(argv[2])) : 3000;
-    const int perRun = argc > 3 ? std::max(1, std::atoi(argv[3])) : 25;
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int names = bench::CountArgument(argc, argv, 1, 10, 300);
+    const int longNames = bench::CountArgument(argc, argv, 2, 100, 3000);
+    const int perRun = bench::CountArgument(argc, argv, 3, 1, 25);
+    bench::OffscreenUnlessChosen();
     TApplication app(argc, argv);
     PrepareApplication(app);
     const QString tpl = bench::TemplateArgument(argc, argv, 4);

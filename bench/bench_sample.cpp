@@ -111,8 +111,8 @@ void MoveCursor(TForm1& form, int line) {
 int main(int argc, char** argv) {
     if (!bench::InOfficeEnvironment())
         return 2;
-    const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+    const int rounds = bench::CountArgument(argc, argv, 1, 5, 40);
+    const int runs = bench::CountArgument(argc, argv, 2, 1, 4);
     TApplication app(argc, argv);
     PrepareApplication(app);
     const QString tpl = bench::TemplateArgument(argc, argv, 3);
