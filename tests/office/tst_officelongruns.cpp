@@ -186,6 +186,24 @@ class TstOfficeLongRuns : public QObject {
         return base + ".doc";
     }
 
+    // The run's jobs since `jobsBefore` are titled after `names`, and its pages and last temporary
+    // document are those of an office loading the template for every name.
+    void PrintedAsReloadingEachName(const QStringList& names, const QString& templatePath, int jobsBefore) {
+        WaitForQueue();
+        QCOMPARE(JobTitles().mid(jobsBefore), names);
+        const QByteArray tempDocument = ReadBytes(Path("~~Tmp.doc"));
+        const QList<QByteArray> printed = DrawnPdfs(names.size());
+        QCOMPARE(printed.size(), names.size());
+
+        RemovePdfs();
+        for (const QString& name : names)
+            PrintGreeting(*fresh_, templatePath, Path("reference.doc"), name);
+        WaitForQueue();
+        QCOMPARE(DrawnPdfs(names.size()), printed);
+        QCOMPARE(raw_->Read(Path("~~Tmp.doc")).main, raw_->Read(Path("reference.doc")).main);
+        QVERIFY(tempDocument == ReadBytes(Path("reference.doc")));
+    }
+
 private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("VELMORA_TEST_PDF_DIR"))
@@ -327,18 +345,9 @@ private slots:
             for (qint64 pid : offices[a])
                 QVERIFY(!offices[b].contains(pid));
         QCOMPARE(office::DocumentsLoaded(word.Server()), 3); // one load per office
-        WaitForQueue();
-        QCOMPARE(JobTitles().mid(jobsBefore), names);
-        const QByteArray tempDocument = ReadBytes(Path("~~Tmp.doc"));
-        const QList<QByteArray> printed = DrawnPdfs(names.size());
-        QCOMPARE(printed.size(), names.size());
-
-        RemovePdfs();
-        for (const QString& name : names)
-            PrintGreeting(*fresh_, templatePath, Path("reference.doc"), name);
-        WaitForQueue();
-        QCOMPARE(DrawnPdfs(names.size()), printed);
-        QVERIFY(tempDocument == ReadBytes(Path("reference.doc")));
+        PrintedAsReloadingEachName(names, templatePath, jobsBefore);
+        if (QTest::currentTestFailed())
+            return;
 
         // The run's end steps ended its kept template: the next run loads it again.
         view.editor = QStringList{names[0]};
@@ -386,19 +395,7 @@ private slots:
         QCOMPARE(windows[2].place.topLeft(), movedTo.topLeft());
         QCOMPARE(windows[3].place.topLeft(), movedTo.topLeft());
         QVERIFY(WaitUntil([] { return ShownOfficeWindow().id.isEmpty(); }, 10000)); // hidden at the end
-        WaitForQueue();
-        QCOMPARE(JobTitles().mid(jobsBefore), names);
-        const QByteArray tempDocument = ReadBytes(Path("~~Tmp.doc"));
-        const QList<QByteArray> printed = DrawnPdfs(names.size());
-        QCOMPARE(printed.size(), names.size());
-
-        RemovePdfs();
-        for (const QString& name : names)
-            PrintGreeting(*fresh_, templatePath, Path("reference.doc"), name);
-        WaitForQueue();
-        QCOMPARE(DrawnPdfs(names.size()), printed);
-        QCOMPARE(raw_->Read(Path("~~Tmp.doc")).main, raw_->Read(Path("reference.doc")).main);
-        QVERIFY(tempDocument == ReadBytes(Path("reference.doc")));
+        PrintedAsReloadingEachName(names, templatePath, jobsBefore);
     }
 };
 
