@@ -3,6 +3,7 @@
 // planted in its place), and the run's file joined in order.
 #include "files/PdfFiles.h"
 #include "support/Files.h"
+#include "support/SmallDisk.h"
 #include "support/SmallPdf.h"
 
 #include <QDir>
@@ -12,30 +13,6 @@
 
 #include <sys/mount.h>
 #include <unistd.h>
-
-namespace {
-
-// A small file system of its own, mounted over `where` (root only; not mounted otherwise).
-class SmallDisk {
-public:
-    SmallDisk(const QString& where, int kib, bool readOnly = false) : where_(where) {
-        QDir().mkpath(where);
-        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
-        mounted_ = ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
-                           options.constData()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(QFile::encodeName(where_).constData(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-private:
-    QString where_;
-    bool mounted_ = false;
-};
-
-} // namespace
 
 class TstPdfFiles : public QObject {
     Q_OBJECT
@@ -166,7 +143,7 @@ private slots:
         } else if (kind == "read-only") {
             // Root writes into any folder, but not into a file system mounted read-only.
             if (::geteuid() == 0) {
-                disk = std::make_unique<SmallDisk>(folder, 64, true);
+                disk = std::make_unique<SmallDisk>(folder, 64, "0755", true);
                 QVERIFY(disk->Mounted());
             } else {
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));

@@ -2,6 +2,7 @@
 // Velmora, kept as the person's file, or both; files only with no print service at all; the
 // files of an earlier run; a full disk that stops the run where it was; the run's own file.
 #include "support/Files.h"
+#include "support/SmallDisk.h"
 #include "support/SmallPdf.h"
 #include "support/WindowlessRun.h"
 
@@ -195,13 +196,9 @@ private slots:
     // A full disk: a Russian message naming the folder and what to do; the run stops at that
     // name, its place kept and nothing of its file left; the name is not printed either.
     void fullDiskKeepsThePlace() {
-        QVERIFY(QDir().mkpath(Folder()));
-        if (::mount("tmpfs", QFile::encodeName(Folder()).constData(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+        SmallDisk disk(Folder(), 64);
+        if (!disk.Mounted())
             QSKIP("a small file system needs root (mount)");
-        struct Unmount {
-            QString at;
-            ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
-        } unmount{Folder()};
         // Room for one greeting only.
         WriteBytes(Folder() + QStringLiteral("/filler"), QByteArray(60 * 1024, 'x'));
         WindowlessRun r;

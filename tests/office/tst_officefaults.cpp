@@ -3,6 +3,7 @@
 // password-protected .odt, a full disk for the temporary document. Each prints or is told for
 // what it is within seconds, no dialog of the office shows, and nothing is left behind.
 #include "OfficeFixture.h"
+#include "support/SmallDisk.h"
 
 #include "office/LockFiles.h"
 #include "office/Office.h"
@@ -54,25 +55,13 @@ QByteArray DamagedDocx(const QString& work, const QString& goodDocx) {
 }
 
 // A small file system of its own, nearly full (root only; empty when it cannot be made).
-class SmallDisk {
+class NearlyFullDisk : public SmallDisk {
 public:
-    explicit SmallDisk(const QString& where) : where_(where) {
-        QDir().mkpath(where);
-        if (::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, "size=256k,mode=0700") != 0)
-            return;
-        mounted_ = true;
+    explicit NearlyFullDisk(const QString& where) : SmallDisk(where, 256, "0700") {
         // Room for the office's lock, none for the document.
-        WriteBytes(where + QStringLiteral("/filler"), QByteArray(256 * 1024 - 8 * 1024, 'x'));
+        if (Mounted())
+            WriteBytes(where + QStringLiteral("/filler"), QByteArray(256 * 1024 - 8 * 1024, 'x'));
     }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(QFile::encodeName(where_).constData(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-private:
-    QString where_;
-    bool mounted_ = false;
 };
 
 } // namespace
@@ -160,9 +149,9 @@ private slots:
         } asked(plugin);
         const QString folder = tmp_.path() + u'/' + QString(kind).replace(u' ', u'-') + (shown ? "-shown" : "");
         QVERIFY(QDir().mkpath(folder));
-        std::unique_ptr<SmallDisk> disk;
+        std::unique_ptr<NearlyFullDisk> disk;
         if (kind == "full") {
-            disk = std::make_unique<SmallDisk>(folder);
+            disk = std::make_unique<NearlyFullDisk>(folder);
             if (!disk->Mounted())
                 QSKIP("a small file system needs root (mount)");
         }
@@ -260,7 +249,7 @@ private slots:
         Greeting(template_, tmp_.path() + QStringLiteral("/~~Tmp.doc"), QStringLiteral("Первый"));
         WaitForQueue(); // its PDF is written before the tests after this one count theirs
         const int loads = office::DocumentsLoaded(*server_);
-        SmallDisk disk(folder);
+        NearlyFullDisk disk(folder);
         if (!disk.Mounted())
             QSKIP("a small file system needs root (mount)");
         auto doc = server_->Open(template_);

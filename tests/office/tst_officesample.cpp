@@ -3,6 +3,7 @@
 // prints nothing and shows no window of the office; a stopped office is told in the window, not in
 // a box; and a run with the window open prints exactly what it prints without it.
 #include "office/OfficeFixture.h"
+#include "support/SmallDisk.h"
 #include "support/FakeBoxes.h"
 #include "support/FakeOffice.h"
 #include "support/VelmoraTest.h"
@@ -247,17 +248,13 @@ void TstOfficeSample::followsTheTemplateFileAndOutlivesItsOffice() {
 void TstOfficeSample::fullDiskToldAndGotOver() {
     // The samples' office and files on a small file system of their own (root only).
     const QString cache = dir_.path() + QStringLiteral("/small-cache");
-    QDir().mkpath(cache);
-    if (::mount("tmpfs", QFile::encodeName(cache).constData(), "tmpfs", 0, "size=8m,mode=0700") != 0)
+    SmallDisk disk(cache, 8 * 1024, "0700");
+    if (!disk.Mounted())
         QSKIP("a small file system needs root (mount)");
-    struct Unmount {
-        QString where;
-        QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
-        ~Unmount() {
-            qputenv("XDG_CACHE_HOME", savedCache);
-            ::umount2(QFile::encodeName(where).constData(), MNT_DETACH);
-        }
-    } unmount{cache};
+    struct RestoreCache {
+        QByteArray saved = qgetenv("XDG_CACHE_HOME");
+        ~RestoreCache() { qputenv("XDG_CACHE_HOME", saved); }
+    } restoreCache;
     qputenv("XDG_CACHE_HOME", cache.toUtf8());
     auto maker = CreateLibreOfficeSampleMaker();
     auto r = Sample(*maker, template_, QStringLiteral("Первый"));
